@@ -2,7 +2,9 @@
 // request that follows, which may only go once the pause after the pass's last frame has run out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,23 +93,40 @@ std::vector<TimelineCase> Cases() {
 }
 
 // Runs each case on a fresh mouse and lists what reached it, in milliseconds since the first pass.
-// `finish` asks for the status and returns once everything has been sent.
-std::string RecordTimelines(bool deadlines) {
+// With blocking pacing each send waits out its pause; with deadlines the passes only queue, and the test
+// moves the clock to each deadline the channel names, as an event loop's timer would.
+std::string RecordTimelines(Pacing pacing) {
   GoldenWriter out;
   for (const TimelineCase& c : Cases()) {
     ManualClock clock;
     clock.Advance(Milliseconds{5000});  // a clock that does not start at zero
     SimulatedMouse mouse{clock};
     SimulatedTransport transport{mouse, false, true};
-    ReportChannel channel{transport, clock};
+    ReportChannel channel{transport, clock, pacing};
+    int replies = 0;
+    channel.OnStatusReply([&](const Report&) { ++replies; });
     TestSyncModel model;
     SettingsSync sync{channel, model};
     if (c.prepare) c.prepare(model);
     sync.PrimeShadows();
     const Microseconds start = clock.Now();
     c.run(model, sync);
-    EXPECT_FALSE(deadlines);
-    EXPECT_TRUE(channel.QueryStatus().has_value()) << c.name;
+    if (pacing == Pacing::kBlocking) {
+      EXPECT_TRUE(channel.QueryStatus().has_value()) << c.name;
+    } else {
+      EXPECT_EQ(clock.Now(), start) << c.name << ": a pass never waits";
+      channel.RequestStatus();
+      for (int step = 0; step < 1000; ++step) {
+        const std::optional<Microseconds> next = channel.NextDeadline();
+        if (!next) break;
+        EXPECT_GE(*next, clock.Now());
+        clock.Advance(*next - clock.Now());
+        channel.SendDue();
+      }
+      EXPECT_FALSE(channel.NextDeadline().has_value()) << c.name;
+      EXPECT_EQ(replies, 1) << c.name;
+      EXPECT_TRUE(clock.waits().empty()) << c.name;
+    }
     out.Case(c.name);
     for (const RecordedFrame& frame : mouse.frames()) {
       out.Line(std::to_string((frame.time - start).count() / 1000) + " " + FormatReportHex(frame.bytes));
@@ -116,7 +135,14 @@ std::string RecordTimelines(bool deadlines) {
   return out.text();
 }
 
-TEST(PassTimeline, BlockingPassesMatchTheGoldenTable) { ExpectGolden("pass_timeline.golden", RecordTimelines(false)); }
+TEST(PassTimeline, BlockingPassesMatchTheGoldenTable) {
+  ExpectGolden("pass_timeline.golden", RecordTimelines(Pacing::kBlocking));
+}
+
+TEST(PassTimeline, PassesPacedByDeadlinesMatchTheGoldenTable) {
+  if (std::getenv("PELRIN_UPDATE_GOLDEN") != nullptr) GTEST_SKIP() << "the blocking pacing writes the table";
+  ExpectGolden("pass_timeline.golden", RecordTimelines(Pacing::kDeadlines));
+}
 
 }  // namespace
 }  // namespace pelrin
