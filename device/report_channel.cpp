@@ -57,7 +57,7 @@ void ReportChannel::RequestStatus() {
   }
 }
 
-void ReportChannel::StartStatusExchange(Microseconds now) {
+void ReportChannel::StartStatusExchange() {
   statusWanted_ = false;
   ++statusAttempt_;
   const std::optional<DeviceKind> target = WriteHandle(transport_);
@@ -66,7 +66,7 @@ void ReportChannel::StartStatusExchange(Microseconds now) {
     return;
   }
   statusTarget_ = *target;
-  statusReadDue_ = now + kStatusReadDelay;
+  statusReadDue_ = clock_.Now() + kStatusReadDelay;
 }
 
 void ReportChannel::ReadStatusReply() {
@@ -107,11 +107,13 @@ void ReportChannel::SendDue() {
       outbox_.pop_front();
       // A frame with no interface to take it needs no pause after it.
       if (entry.frame && !SendFrame(*entry.frame) && !HasWriteHandle()) continue;
-      lineFreeAt_ = now + entry.pauseAfter;
+      // Counted from the end of the transfer: a thread held up between reading the clock and sending
+      // must not shorten the mouse's pause.
+      lineFreeAt_ = (entry.frame ? clock_.Now() : now) + entry.pauseAfter;
       continue;
     }
     if (statusWanted_) {
-      StartStatusExchange(now);
+      StartStatusExchange();
       continue;
     }
     return;
@@ -138,6 +140,10 @@ void ReportChannel::Drain() {
       clock_.Wait(std::chrono::ceil<Milliseconds>(*next - now));
     }
   }
+}
+
+bool ReportChannel::Idle() const {
+  return outbox_.empty() && !StatusExchangeActive() && clock_.Now() >= lineFreeAt_;
 }
 
 std::size_t ReportChannel::QueuedFrames() const {

@@ -63,6 +63,9 @@ class ReportChannel {
   void Drain();
   // Frames queued and not yet sent.
   std::size_t QueuedFrames() const;
+  // Nothing queued, no status exchange, and the pause after the last frame has run out: a frame sent now
+  // goes at once.
+  bool Idle() const;
   bool StatusExchangeActive() const { return statusWanted_ || statusReadDue_.has_value(); }
   // Changes or drops (edit returns false) frames that are queued and not yet sent.
   void AmendQueuedFrames(const std::function<bool(Report&)>& edit);
@@ -79,7 +82,7 @@ class ReportChannel {
   };
 
   void Enqueue(Entry entry);
-  void StartStatusExchange(Microseconds now);
+  void StartStatusExchange();
   void ReadStatusReply();
 
   FeatureTransport& transport_;

@@ -34,6 +34,11 @@ void LinkSession::RequestSync(unsigned flags) {
   syncDue_ = clock_.Now() + kSyncDelay;
 }
 
+void LinkSession::SyncNow(unsigned flags) {
+  sync_.MarkChanged(flags);
+  RunPass();
+}
+
 void LinkSession::RequestDiscoverySync() {
   sync_.SuppressProgressOnce();
   RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged);

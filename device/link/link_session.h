@@ -60,6 +60,9 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
 
   // Marks groups changed and runs the pass 20 ms later, like every settings handler.
   void RequestSync(unsigned flags);
+  // Marks groups changed and runs the pass now (the OK and apply buttons, the macro manager closing);
+  // its frames go out as their deadlines come.
+  void SyncNow(unsigned flags);
   // Runs `action` from RunDueTimers every `period`, the first time one period from now; a zero period
   // stops it. One action at a time.
   void RunEvery(Milliseconds period, std::function<void()> action);
@@ -75,6 +78,7 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   // goes back to its defaults and is saved, the shadows are primed, the connection poll counter is 0.
   FactoryResetOutcome FactoryReset(ActiveProfileReset& profile);
 
+  Clock& clock() { return clock_; }
   DeviceLink& link() { return link_; }
   ReportChannel& channel() { return channel_; }
   SettingsSync& sync() { return sync_; }
