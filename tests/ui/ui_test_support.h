@@ -18,6 +18,14 @@
 #include "ui/skin.h"
 #include "ui/ui_scale.h"
 
+namespace pelrin {
+// Rectangles print as (left, top, right, bottom) in test failures.
+inline void PrintTo(const Rect& r, std::ostream* out) {
+  *out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+}  // namespace pelrin
+
 namespace pelrin::test {
 
 inline QApplication& App() {
