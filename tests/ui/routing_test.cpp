@@ -238,7 +238,7 @@ TEST_F(RoutingTest, PostedMessagesArriveLaterInOrderAndTimersRestart) {
   QTest::qWait(25);
   host.SetTimer(30, 40);  // restarting pushes the deadline out
   EXPECT_EQ(fired, 0);
-  QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 2000);
+  ASSERT_TRUE(WaitFor([&] { return fired == 1; }, 2000));
   EXPECT_GE(clock.elapsed(), 60);
   EXPECT_FALSE(host.IsTimerRunning(30));
 }
