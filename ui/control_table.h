@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "ui/selections.h"
 #include "ui/window_types.h"
 
 namespace pelrin {
@@ -17,12 +18,13 @@ namespace pelrin {
 class CControlBase;
 class CDlgBase;
 
+// A missing hover image takes the normal one; a missing checked or selected image takes the hover one.
 enum class ControlKind {
   kImageButton,             // images: normal, hover
   kCheckButton,             // images: normal, hover, checked
-  kRadioButton,             // images: normal, hover, selected (a missing hover image takes the normal one)
+  kRadioButton,             // images: normal, hover, selected
   kDpiRadioButton,          // images: normal, hover, selected
-  kColorSelectButton,       // no images; the swatch is the rectangle inset by the button style's inset
+  kColorSelectButton,       // no images; the swatch is the control rectangle
   kColorSelectCheckButton,  // images: normal, selected
   kComboButton,             // images: normal, hover; resultMessage; text = the combo's displayed text
   kLinkButton,              // no images; the caption is the address it shows
@@ -31,18 +33,20 @@ enum class ControlKind {
   kStaticImage,             // images: the picture
   kBattery,                 // images: full, empty, charging, overlay
   kSlider,                  // images: knob; steps, marginA left, marginB right
-  kVerticalSlider,          // images: as listed for the window (fill and track); steps = maxValue + 1
+  kVerticalSlider,          // images: fill, track (background); steps = number of values (0 to steps - 1)
   kDpiValueShow,            // as kVerticalSlider
   kValueBar,                // as kVerticalSlider
-  kTab,                     // images: normal, hover, selected, selected hover
+  kTab,                     // images: normal, hover, selected, selected hover (missing: selected)
   kVScrollBar,              // arrows from the executable's images
+  kTreeList,                // CEditShowList; images: open folder, closed folder
+  kActionList,              // CImageShowList; images: key down, key up, delay
 };
 
 // Start state and behaviour of the controls of a row.
 enum ControlFlag : unsigned {
   kCreateHidden = 1u << 0,    // created with `shown` clear
   kCreateDisabled = 1u << 1,  // created with `disabled` set
-  kCreateChecked = 1u << 2,   // check buttons start ticked
+  kCreateChecked = 1u << 2,   // check buttons start ticked, colour swatches selected
   kRepaintsWindow = 1u << 3,  // a change of the control's look repaints the whole window
   kReportsHover = 1u << 4,    // an image button reports pointer moves inside it (code 12)
   kCreateInvisible = 1u << 5, // created with `visible` clear
@@ -53,6 +57,7 @@ inline constexpr ColorRef kDefaultTextColour = 0xFF000000u;
 
 // One control, or `count` controls: item k has identifier id + k * idStep and the design rectangle moved
 // by (k * dx, k * dy), or vertically by yOffsets[k] when given; items from hiddenFrom on are created hidden.
+// Item k captions with language entry lang + k * langStep, and "%1" in an image name becomes k + 1.
 struct ControlRow {
   unsigned id = 0;
   ControlKind kind = ControlKind::kStaticText;
@@ -67,7 +72,7 @@ struct ControlRow {
   int fontHeight = 0;                    // design pixels; 0 keeps the toolkit font
   const char* fontFace = nullptr;        // with fontHeight; null takes the toolkit font's face
   unsigned resultMessage = 0;            // combo buttons: message number of their popup's result
-  int steps = 0;                         // sliders and value bars: number of positions (maximum value + 1)
+  int steps = 0;                         // sliders and value bars: number of positions (largest value + 1)
   int marginA = 0;                       // sliders: left margin; value bars: top margin (design pixels)
   int marginB = 0;                       // sliders: right margin; value bars: bottom margin (design pixels)
   int insetLeft = 0;                     // caption insets, design pixels
@@ -76,50 +81,9 @@ struct ControlRow {
   unsigned idStep = 1;
   int dx = 0;
   int dy = 0;
-  std::span<const int> yOffsets{};
+  std::span<const int> yOffsets{};      // design pixels; an item beyond the offsets moves by k * dy
   int hiddenFrom = -1;
-};
-
-// A selection word shared by radio-style buttons: every member owns a bit, and selecting a member clears
-// the other bits of its group. The window owns it and reads it when it stores its settings.
-struct RadioMember {
-  unsigned id;
-  std::uint32_t bit;
-  std::uint32_t group;
-};
-class RadioSelection {
- public:
-  RadioSelection(std::span<const RadioMember> members, std::uint32_t initialMask)
-      : members_(members), mask(initialMask) {}
-  const RadioMember* Find(unsigned id) const;
-  bool IsSelected(unsigned id) const;
-  // Selects the member; returns true when the word changed.
-  bool Select(unsigned id);
-
- private:
-  std::span<const RadioMember> members_;
-
- public:
-  std::uint32_t mask;
-};
-
-// A run of stage buttons firstId, firstId + 1, ...: stage n (from 1) is drawn selected when bit n - 1 of
-// the mask is set; clicking stage n selects stages 1 to n.
-struct StageSelection {
-  unsigned firstId = 0;
-  int count = 0;
-  std::uint32_t mask = 0;
-  // Stage 1 to count for an identifier of the run, else 0.
-  int StageOf(unsigned id) const;
-};
-
-// A run of tabs firstId, firstId + 1, ...: the tab firstId + index is the selected one. `index` may be
-// bound to the window's own variable.
-struct TabSelection {
-  unsigned firstId = 0;
-  int count = 0;
-  int ownIndex = 0;
-  int* index = &ownIndex;
+  int langStep = 0;
 };
 
 // What the factory needs from the window beyond the rows.
@@ -131,7 +95,8 @@ struct ControlContext {
 };
 
 // Builds every control of the rows in order, scaled by UiScale, captioned, with its images, font and start
-// state, and appends each to its list of `host`. Returns the controls in row order (runs expanded).
+// state, and appends each to its list of `host`. Returns the controls in row order (runs expanded). A row
+// whose list is not 1 to 7 builds nothing.
 std::vector<CControlBase*> BuildControls(CDlgBase& host, std::span<const ControlRow> rows,
                                          const ControlContext& context);
 
