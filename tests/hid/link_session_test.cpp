@@ -14,13 +14,18 @@ namespace {
 
 using hid::SimulatedDevice;
 
-struct Model : SyncModel, SensorSettings {
+struct Model : SyncModel, SensorSettings, ActiveProfileReset {
   Model() { BuildDpiTable(0x3325, table); }
   ProfileRecord& ActiveProfile() override { return profile; }
   const DpiTable& DpiTableInForce() const override { return table; }
   const MacroLibrary& Library() const override { return library; }
   std::uint16_t SensorInForce() const override { return sensor; }
   void SwitchSensor(std::uint16_t code) override { sensor = code; }
+  void ResetActiveProfileKeepingName() override {
+    const std::u16string name = profile.Value(kProfileName);
+    profile = DefaultProfileRecord(0, 0x3325);
+    profile.SetValue(kProfileName, name);
+  }
 
   ProfileRecord profile = DefaultProfileRecord(0, 0x3325);
   DpiTable table;
@@ -200,6 +205,27 @@ TEST_F(LinkSessionTest, AStatusQueryWaitsUntilThePassHasBeenSent) {
                                                          {Command::kSetLiftHeight, 1050},
                                                          {Command::kSetDebounce, 1110},
                                                          {Command::kGetStatus, 1170}}));
+}
+
+// The window's factory reset while a pass is still going out: the reset comes last, the mouse is taken to
+// hold the defaults, and nothing is written back.
+TEST_F(LinkSessionTest, TheFactoryResetGoesAfterTheFramesStillQueued) {
+  Started({SimulatedDevice::kWired});
+  TakeCommands();
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kKeyDebounce, u"4");
+  model.profile.SetValue(kProfileName, u"Mine");
+  session.RequestSync(kSettingsChanged);
+  Elapse(Milliseconds{30});
+  session.link().pollCounter = 7;
+  EXPECT_TRUE(session.FactoryReset(model).frameSent);
+  EXPECT_EQ(session.link().pollCounter, 0);
+  EXPECT_EQ(model.profile.Value(kProfileName), u"Mine");
+  EXPECT_EQ(model.profile.PollingRateValue, DefaultProfileRecord(0, 0x3325).PollingRateValue);
+  session.RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
+  Elapse(Milliseconds{1000});
+  EXPECT_EQ(TakeCommands(), (std::vector<Command>{Command::kSetPollingRate, Command::kSetDebounce,
+                                                  Command::kFactoryReset}));
 }
 
 // pelrinctl waits out a pass with Flush: the clock sees the same pauses a pass that slept through them had.
