@@ -1,7 +1,10 @@
 // How long the Qt event loop goes without running while a full synchronisation pass goes out through the
 // session driver: the largest gap between ticks of a 1 ms timer, a pass with four bound macros (26 packets
-// and four key positions) sent to the simulated mouse. The goal is under 20 ms.
+// and four key positions) sent to the simulated mouse. The goal is under 20 ms. On a loaded machine the
+// scheduler's own stalls dominate that figure; the idle loop and the processor time between ticks tell
+// them apart from the pass's.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -27,6 +30,12 @@ QCoreApplication& App() {
   static char* argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
   return app;
+}
+
+double ThreadCpuMs() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
 }
 
 void RunUntil(const std::function<bool()>& done) {
@@ -67,6 +76,7 @@ void MeasureStall(benchmark::State& state, bool pass) {
   double worstStallMs = 0;
   std::size_t frames = 0;
   std::vector<double> gapsMs;
+  double worstBusyMs = 0;
   for (auto _ : state) {
     fs::remove_all(root);
     ProgramSessionOptions options;
@@ -87,16 +97,21 @@ void MeasureStall(benchmark::State& state, bool pass) {
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     auto last = std::chrono::steady_clock::now();
+    double lastCpuMs = ThreadCpuMs();
     std::chrono::steady_clock::duration worst{0};
     QObject::connect(&ticker, &QTimer::timeout, [&] {
       const auto now = std::chrono::steady_clock::now();
       worst = std::max(worst, now - last);
       gapsMs.push_back(std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
+      const double cpuMs = ThreadCpuMs();
+      worstBusyMs = std::max(worstBusyMs, cpuMs - lastCpuMs);
+      lastCpuMs = cpuMs;
     });
     const auto start = std::chrono::steady_clock::now();
     ticker.start();
     last = std::chrono::steady_clock::now();
+    lastCpuMs = ThreadCpuMs();
     if (pass) {
       driver.RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
       RunUntil([&] { return !program.session().syncPending() && program.session().channel().Idle(); });
@@ -110,6 +125,8 @@ void MeasureStall(benchmark::State& state, bool pass) {
   }
   fs::remove_all(root);
   state.counters["max_stall_ms"] = worstStallMs;
+  // Processor time the loop's thread spent between two ticks: its own work, whatever the scheduler did.
+  state.counters["max_busy_ms"] = worstBusyMs;
   // A loaded machine stalls any loop now and then: the 99th percentile and the count of gaps over 20 ms
   // show whether the stalls are the pass's or the machine's (compare with the idle loop).
   std::sort(gapsMs.begin(), gapsMs.end());
