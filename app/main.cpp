@@ -31,35 +31,44 @@ int main(int argc, char** argv) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   pelrin::app::ChooseWindowPlatform();
 
+  pelrin::ProgramSessionOptions options;
+  {
+    // The command line is read before any window system is needed, so --help and --version work anywhere.
+    QCoreApplication commandLine(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelrin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PELRIN_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Configures the Korvex gaming mouse."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption simulate(QStringLiteral("simulate"),
+                                      QStringLiteral("Use a built-in simulated mouse: wired, receiver or both."),
+                                      QStringLiteral("wired|receiver|both"));
+    const QCommandLineOption simulateLog(QStringLiteral("simulate-log"),
+                                         QStringLiteral("Append every feature report the simulated mouse gets to FILE."),
+                                         QStringLiteral("FILE"));
+    const QCommandLineOption pressEvery(QStringLiteral("press-every"),
+                                        QStringLiteral("Press the simulated mouse's DPI button every SECONDS."),
+                                        QStringLiteral("SECONDS"));
+    parser.addOptions({simulate, simulateLog, pressEvery});
+    parser.process(commandLine);
+    options.simulate = parser.value(simulate).toStdString();
+    options.simulateLog = parser.value(simulateLog).toStdString();
+    if (parser.isSet(pressEvery)) {
+      bool ok = false;
+      options.pressEverySeconds = parser.value(pressEvery).toInt(&ok);
+      if (!ok || options.pressEverySeconds < 0) return Fail(QStringLiteral("--press-every takes a number of seconds"));
+    }
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    return Fail(QStringLiteral("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"));
+  }
+
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pelrin"));
   QApplication::setApplicationVersion(QStringLiteral(PELRIN_VERSION));
   QApplication::setQuitOnLastWindowClosed(false);
-
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Configures the Korvex gaming mouse."));
-  parser.addHelpOption();
-  parser.addVersionOption();
-  const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                    QStringLiteral("Use a built-in simulated mouse: wired, receiver or both."),
-                                    QStringLiteral("wired|receiver|both"));
-  const QCommandLineOption simulateLog(QStringLiteral("simulate-log"),
-                                       QStringLiteral("Append every feature report the simulated mouse gets to FILE."),
-                                       QStringLiteral("FILE"));
-  const QCommandLineOption pressEvery(QStringLiteral("press-every"),
-                                      QStringLiteral("Press the simulated mouse's DPI button every SECONDS."),
-                                      QStringLiteral("SECONDS"));
-  parser.addOptions({simulate, simulateLog, pressEvery});
-  parser.process(application);
-
-  pelrin::ProgramSessionOptions options;
-  options.simulate = parser.value(simulate).toStdString();
-  options.simulateLog = parser.value(simulateLog).toStdString();
-  if (parser.isSet(pressEvery)) {
-    bool ok = false;
-    options.pressEverySeconds = parser.value(pressEvery).toInt(&ok);
-    if (!ok || options.pressEverySeconds < 0) return Fail(QStringLiteral("--press-every takes a number of seconds"));
-  }
 
   // The scale comes from the screen's work area before anything is laid out.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
