@@ -5,6 +5,7 @@
 #include "app/dpi_value_dlg.h"
 #include "app/main_ids.h"
 #include "app/platform.h"
+#include <filesystem>
 #include <map>
 #include "ui/attention_dlg.h"
 #include "tests/app/window_fixture.h"
@@ -224,6 +225,44 @@ TEST_F(MainWindowTest, SupportSequenceOpensTheSupportLine) {
     QTest::keyClick(window_.get(), static_cast<Qt::Key>(Qt::Key_A + (letter - 'A')));
   }
   EXPECT_TRUE(shown);
+}
+
+TEST_F(MainWindowTest, ClosingWithASavePendingWritesTheFilesAtOnce) {
+  Click(kFirstPollingRadio + 2);
+  ASSERT_TRUE(WaitFor([&] { return window_->SavePending(); }));
+  const std::filesystem::path slot = session_->model().appSettings.SlotPath(session_->model().currentSlot);
+  Close();
+  const ProfileRecord reread = [&] {
+    ProgramSessionOptions options;
+    options.simulate = "wired";
+    ProgramSession again(options);
+    return again.model().CurrentRecord();
+  }();
+  EXPECT_EQ(reread.PollingRateName, u"500HZ") << slot;
+}
+
+TEST_F(MainWindowTest, UnpluggingTheLastDeviceEndsTheProgram) {
+  ASSERT_NE(session_->simulatedBackend(), nullptr);
+  session_->simulatedBackend()->Unplug(hid::SimulatedDevice::kWired);
+  ASSERT_TRUE(WaitFor([&] { return window_->Result() != 0; }));
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_FALSE(window_->WindowShown());
+}
+
+class NoMouseWindowTest : public WindowFixture {
+ protected:
+  void SetUp() override { Open(""); }
+};
+
+TEST_F(NoMouseWindowTest, StartupNoticeAfterTwoSecondsWithoutAMouse) {
+  Spin(1500);
+  EXPECT_EQ(window_->StartupNotice(), nullptr) << "not before two seconds";
+  ASSERT_TRUE(WaitFor([&] { return window_->StartupNotice() != nullptr; }, 2000));
+  CDlgBase* notice = window_->StartupNotice();
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_TRUE(notice->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(window_->isVisible()) << "the window stays; the notice is modeless";
+  notice->EndDialog(kIdOk);
 }
 
 TEST(MouseSettingsPanel, TheCurrentDesktopsPanelFirstThenAnyInstalledOne) {
