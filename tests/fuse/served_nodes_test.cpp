@@ -254,7 +254,8 @@ TEST_F(ServedNodes, TwoHundredPlugCyclesLeaveNoThreadOrDescriptor) {
   link->StopReaders();
   EXPECT_EQ(Entries("/proc/self/task"), threadsBefore);
   EXPECT_EQ(Entries("/proc/self/fd"), fdsBefore);
-  EXPECT_EQ(server->Command("handles"), "ok 0");
+  // The kernel tells the server of a close after close() returned.
+  EXPECT_TRUE(WaitUntil([&] { return server->Command("handles") == "ok 0"; })) << server->Command("handles");
 }
 
 }  // namespace
