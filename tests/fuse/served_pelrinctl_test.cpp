@@ -89,17 +89,19 @@ TEST_F(ServedPelrinctl, ApplySendsTheFramesTheSimulatedMouseReceives) {
   EXPECT_EQ(served, ReadText(simulated));
 }
 
-TEST_F(ServedPelrinctl, WatchPrintsAChangeTheMouseReports) {
+TEST_F(ServedPelrinctl, WatchPrintsAChangeTheMouseReportsAndEndsWhenItIsUnplugged) {
   server->Plug("wired");
   const pid_t pid = Spawn({"watch"});
   const bool watching = WaitForOutput("watching the mouse through the wired mouse");
   // Stage byte 2 is the second enabled stage; polling byte 4 is 250 Hz.
   const bool sent = watching && server->Command("input wired 05 06 00 04 02") == "ok";
   const bool printed = sent && WaitForOutput("polling 250Hz");
-  ::kill(pid, SIGINT);  // in every case: the program must not outlive the test
+  const bool unplugged = printed && server->Command("unplug wired") == "ok" && WaitForOutput("the mouse was unplugged");
+  if (!unplugged) ::kill(pid, SIGINT);  // the program must not outlive the test
   const ProgramRun run = Finish(pid);
   ASSERT_TRUE(sent);
   ASSERT_TRUE(printed);
+  EXPECT_TRUE(unplugged);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("profile 0 \"Profile 1\": DPI stage 2 ("), std::string::npos) << run.out;
 }
