@@ -87,6 +87,17 @@ TEST_F(ServedPelrinctl, ApplySendsTheFramesTheSimulatedMouseReceives) {
   const std::string served = server->LogText();
   EXPECT_EQ(std::count(served.begin(), served.end(), '\n'), 15) << served;
   EXPECT_EQ(served, ReadText(simulated));
+
+  // After the connection's status request, what --dry-run prints; only the sequence byte runs on.
+  const ProgramRun dry = Run({"apply", "--dry-run"});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  auto maskSequence = [](std::string text) {
+    std::string masked;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) masked += line.replace(12, 2, "..") + "\n";
+    return masked;
+  };
+  EXPECT_EQ(maskSequence(served.substr(served.find('\n') + 1)), maskSequence(dry.out));
 }
 
 TEST_F(ServedPelrinctl, WatchPrintsAChangeTheMouseReportsAndEndsWhenItIsUnplugged) {
