@@ -51,7 +51,8 @@ class LinkSessionTest : public ::testing::Test {
     for (SimulatedDevice device : devices) backend.Plug(device);
     session.Start();
     ASSERT_TRUE(WaitUntil([&] { return backend.BlockedReaders() == static_cast<int>(devices.size()); }));
-    Elapse(Milliseconds{100});
+    // The connection's pass paces six key positions: the line is free again after 20 + 360 ms.
+    Elapse(Milliseconds{500});
   }
 
   ManualClock clock;
