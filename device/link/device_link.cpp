@@ -57,7 +57,7 @@ void DeviceLink::ProbeInterface(int index) {
   if (!IsMouse(listed)) return;
   hid::OpenResult opened = backend_.Open(listed.path);
   if (!opened.device) {
-    if (IsMouse(listed)) unopenable_.push_back({listed.path, listed.productId, opened.error});
+    unopenable_.push_back({listed.path, listed.productId, opened.error});
     return;
   }
   // The open handle decides, not the listing: the node may have been reused since.
