@@ -205,7 +205,7 @@ constexpr ControlRow kSensorRows[] = {
      .images = {"skins/radio_nr.png", "skins/radio_ov.png", "skins/radio_dn.png"}, .flags = kCreateHidden},
 };
 
-// List 5: the polling-rate panel (panel C). The hidden combo and the labels keep window coordinates.
+// List 5: the polling-rate panel (panel C). The hidden combo keeps window coordinates.
 constexpr ControlRow kPollingFixedRows[] = {
     {.id = kPollingCombo, .kind = K::kComboButton, .list = 5, .rect = {749, 182, 938, 207},
      .images = {"skins/combo2_nr.png", "skins/combo2_ov.png"}, .text = "Disable", .flags = kCreateHidden,
@@ -221,14 +221,16 @@ constexpr ControlRow kPollingPanelRows[] = {
     {.id = kFirstPollingRadio + 3, .kind = K::kRadioButton, .list = 5, .rect = {131, 20, 203, 92},
      .images = {"skins/1000hz_nr.png", nullptr, "skins/1000hz_dn.png"}},
 };
+// The polling interval under the ring of rate buttons; only the selected rate's is shown. Placed in the
+// panel, centred under the ring, where the rate buttons are.
 constexpr ControlRow kPollingLabelRows[] = {
-    {.id = kFirstPollingLabel, .kind = K::kStaticText, .list = 5, .rect = {737, 152, 784, 170}, .lang = 261,
+    {.id = kFirstPollingLabel, .kind = K::kStaticText, .list = 5, .rect = {59, 163, 203, 180}, .lang = 261,
      .flags = kCreateHidden, .textFormat = kCentre},
-    {.id = kFirstPollingLabel + 1, .kind = K::kStaticText, .list = 5, .rect = {796, 152, 843, 170}, .lang = 262,
+    {.id = kFirstPollingLabel + 1, .kind = K::kStaticText, .list = 5, .rect = {59, 163, 203, 180}, .lang = 262,
      .flags = kCreateHidden, .textFormat = kCentre},
-    {.id = kFirstPollingLabel + 2, .kind = K::kStaticText, .list = 5, .rect = {855, 152, 902, 170}, .lang = 263,
+    {.id = kFirstPollingLabel + 2, .kind = K::kStaticText, .list = 5, .rect = {59, 163, 203, 180}, .lang = 263,
      .flags = kCreateHidden, .textFormat = kCentre},
-    {.id = kFirstPollingLabel + 3, .kind = K::kStaticText, .list = 5, .rect = {914, 152, 961, 170}, .lang = 264,
+    {.id = kFirstPollingLabel + 3, .kind = K::kStaticText, .list = 5, .rect = {59, 163, 203, 180}, .lang = 264,
      .flags = kCreateHidden, .textFormat = kCentre},
 };
 
@@ -254,7 +256,7 @@ constexpr LayoutSection kSections[] = {
     {kFrameRows, Panel::kNone},          {kDpiRows, Panel::kNone},
     {kLightingRows, Panel::kLighting},   {kSensorRows, Panel::kSensor},
     {kPollingFixedRows, Panel::kNone},   {kPollingPanelRows, Panel::kPolling},
-    {kPollingLabelRows, Panel::kNone},   {kLiftRows, Panel::kLift},
+    {kPollingLabelRows, Panel::kPolling},   {kLiftRows, Panel::kLift},
     {kDebounceRows, Panel::kNone},
 };
 

@@ -68,15 +68,16 @@ void OpenDialogTable::Remove(CDlgBase* dialog) {
 
 // ---- construction ----
 
-CPelrinDlg::CPelrinDlg(WindowServices services, QWidget* parent)
+CPelrinDlg::CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* parent)
     : CDlgBase(parent),
-      services_(std::move(services)),
+      program_(program),
+      driver_(driver),
       radios_(MainRadioMembers(), kInitialRadioSelection),
       stages_{kFirstStageButton, kStageCount, kInitialStageSelection},
       tabs_{kFirstProfileTab, kProfileCount} {
   joinsDialogTable = false;
   SetDesignSize(kWindowWidth, kWindowHeight);
-  tabs_.index = &services_.model.currentSlot;
+  tabs_.index = &program_.model().currentSlot;
   CDlgBase::SetDialogTableHooks([this](CDlgBase* dialog) { dialogs_.Enter(dialog); },
                                 [this](CDlgBase* dialog) { dialogs_.Remove(dialog); });
   MapHandlers();
@@ -87,7 +88,7 @@ CPelrinDlg::~CPelrinDlg() {
   if (tray_ != nullptr) tray_->hide();
 }
 
-QString CPelrinDlg::Text(int entry) const { return FromU16(services_.model.language->Entry(entry)); }
+QString CPelrinDlg::Text(int entry) const { return FromU16(program_.model().language->Entry(entry)); }
 
 void CPelrinDlg::CreateControls(int, int, int, int) {
   if (created_) return;
@@ -108,7 +109,7 @@ void CPelrinDlg::CreateControls(int, int, int, int) {
     }
   }
   if (auto* version = Control<CStaticText>(kVersionText)) version->SetDisplayText(Text(kVersionEntry) + kVersionSuffix);
-  if (auto* link = Control<CButtonBase>(kLogoLink)) link->text = QString::fromLatin1(kProjectPage);
+  if (auto* link = Control<CButtonBase>(kLogoLink)) link->text = LinkCaption(QString::fromLatin1(kProjectPage));
   LoadFrameBitmapFile(panelBackground_, QStringLiteral("skins/Frame_Lighting_Setting.bmp"), frameSize);
   ApplyDpiRange();
   // Sections shown at start: the DPI and polling-rate panels.
@@ -153,11 +154,11 @@ bool CPelrinDlg::OnInitDialog() {
 
   windowShown_ = true;
   LoadPageSettings();
-  services_.link.Start();
+  program_.Start();
+  driver_.Rearm();
   LoadPageSettings();
   SetFrameBitmap(kMainFrameResource);
   SetTimer(kStartupNoticeTimer, kStartupNoticeDelayMs);
-  if (services_.deadlinesChanged) services_.deadlinesChanged();
   return true;
 }
 
@@ -174,10 +175,10 @@ void CPelrinDlg::MapHandlers() {
   onClick(kMinimiseButton, [this] { HideToTray(); });
   onClick(kHideButton, [this] { HideToTray(); });
   onClick(kOkButton, [this] {
-    RequestSync(0);
+    driver_.SyncNow(0);
     HideToTray();
   });
-  onClick(kApplyButton, [this] { RequestSync(kKeysChanged | kSettingsChanged); });
+  onClick(kApplyButton, [this] { driver_.SyncNow(kKeysChanged | kSettingsChanged); });
   onClick(kSystemMouseSettings, [this] { OpenSystemMouseSettings(); });
   onClick(kLogoLink, [this] { OpenProjectPage(); });
   for (const unsigned header : {kHeaderDpi, kHeaderPolling, kHeaderLift, kHeaderSensor}) {
@@ -231,10 +232,7 @@ void CPelrinDlg::MapHandlers() {
   });
 }
 
-void CPelrinDlg::RequestSync(unsigned flags) {
-  services_.link.RequestSync(flags);
-  if (services_.deadlinesChanged) services_.deadlinesChanged();
-}
+void CPelrinDlg::RequestSync(unsigned flags) { driver_.RequestSync(flags); }
 
 void CPelrinDlg::OnTimer(unsigned id) {
   if (id == kStartupNoticeTimer) {
@@ -275,7 +273,7 @@ void CPelrinDlg::ShowSupportLine() {
 void CPelrinDlg::RouteMouseMove(unsigned flags, QPoint p) {
   CDlgBase::RouteMouseMove(flags, p);
   if (flags == kMkLButton) return;
-  const unsigned pending = services_.link.sync().pending();
+  const unsigned pending = program_.session().sync().pending();
   if (dragChanged_ && (pending & (kSettingsChanged | kSystemChanged)) != 0) {
     dragChanged_ = false;
     RequestSync(0);
@@ -292,7 +290,7 @@ void CPelrinDlg::OnSliderChanged(unsigned id) {
   StorePageSettings();
   LoadPageSettings();
   const bool system = id == kScrollSpeedSlider || id == kPointerSpeedSlider || id == kDoubleClickSlider;
-  services_.link.sync().MarkChanged(system ? kSystemChanged : kSettingsChanged);
+  program_.session().sync().MarkChanged(system ? kSystemChanged : kSettingsChanged);
   dragChanged_ = true;
 }
 
@@ -322,8 +320,13 @@ void CPelrinDlg::ExitProgram() {
 
 void CPelrinDlg::OnCloseRequest() { EndDialog(kIdCancel); }
 
+void CPelrinDlg::Shutdown() {
+  if (savePending_) OnSave();
+  if (tray_ != nullptr) tray_->hide();
+}
+
 void CPelrinDlg::ShowStartupNotice() {
-  if (services_.link.link().wiredFeatureHandle || services_.link.link().receiverFeatureHandle) return;
+  if (program_.link().wiredFeatureHandle || program_.link().receiverFeatureHandle) return;
   auto* box = new CAttentionDlg(Text(kAttentionTitleEntry), Text(kNoMouseEntry));
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box->SetDeleteOnEnd(true);
@@ -334,7 +337,7 @@ void CPelrinDlg::ShowStartupNotice() {
 // ---- device events ----
 
 void CPelrinDlg::OnButtonChange() {
-  activeCount_ = services_.model.CurrentRecord().CurrentDPILevelValue;
+  activeCount_ = program_.model().CurrentRecord().CurrentDPILevelValue;
   LoadPageSettings();
 }
 
@@ -344,7 +347,7 @@ void CPelrinDlg::OnStatus(bool sensorSwitched) {
     LoadPageSettings();
   }
   if (auto* battery = Control<CBattery>(kBatteryControl)) {
-    const auto& status = services_.link.battery();
+    const auto& status = program_.session().battery();
     battery->batteryLevel = status.level > 100 ? 0 : status.level;
     battery->batteryMode = static_cast<int>(status.power);
     SetStaticText(kBatteryPercentText, FromU16(PercentText(battery->batteryLevel)));
@@ -360,7 +363,7 @@ void CPelrinDlg::OnPass(const SyncOutcome& outcome) {
 
 void CPelrinDlg::OnSave() {
   savePending_ = false;
-  if (services_.saveAll) services_.saveAll();
+  program_.SaveAll();
 }
 
 void CPelrinDlg::OnLastDeviceRemoved() {
@@ -386,7 +389,7 @@ void CPelrinDlg::SetShownOf(unsigned id, bool shown) {
 }
 
 void CPelrinDlg::ApplyDpiRange() {
-  const int n = std::max<int>(static_cast<int>(services_.table.size()), 1);
+  const int n = std::max<int>(static_cast<int>(program_.table().size()), 1);
   for (int k = 0; k < kStageCount; ++k) {
     for (const unsigned id : {kFirstStageSlider + static_cast<unsigned>(k), kFirstStageValue + static_cast<unsigned>(k)}) {
       if (auto* bar = Control<CValueBarControl>(id)) bar->maxValue = n;
@@ -396,7 +399,7 @@ void CPelrinDlg::ApplyDpiRange() {
 }
 
 void CPelrinDlg::LoadProfileList() {
-  SettingsModel& model = services_.model;
+  SettingsModel& model = program_.model();
   const std::vector<int> shown = model.appSettings.ShownSlots();
   for (int slot = 0; slot < kProfileCount; ++slot) {
     auto* tab = Control<CTabControl>(kFirstProfileTab + static_cast<unsigned>(slot));
@@ -410,7 +413,7 @@ void CPelrinDlg::LoadProfileList() {
 }
 
 void CPelrinDlg::LoadAssignmentNames() {
-  const ProfileRecord& record = services_.model.CurrentRecord();
+  const ProfileRecord& record = program_.model().CurrentRecord();
   for (std::size_t button = 0; button < kButtonCount; ++button) {
     if (auto* combo = Control<CComboButton>(kFirstAssignmentCombo + static_cast<unsigned>(button))) {
       combo->SetComboText(FromU16(record.keyAssignments[button].name));
@@ -419,17 +422,17 @@ void CPelrinDlg::LoadAssignmentNames() {
 }
 
 void CPelrinDlg::LoadDpiControls() {
-  const ProfileRecord& record = services_.model.CurrentRecord();
+  const ProfileRecord& record = program_.model().CurrentRecord();
   activeCount_ = record.CurrentDPILevelValue;
   const int active = AbsoluteActiveStage(record.DPIOffOnFlagValue, activeCount_);
   for (int k = 0; k < kStageCount; ++k) {
     const auto ku = static_cast<unsigned>(k);
     const bool on = (record.DPIOffOnFlagValue & (1u << k)) != 0;
-    const std::size_t index = services_.table.ClampIndex(record.XYSetting[static_cast<std::size_t>(k)]);
+    const std::size_t index = program_.table().ClampIndex(record.XYSetting[static_cast<std::size_t>(k)]);
     if (auto* check = Control<CCheckButton>(kFirstStageCheck + ku)) check->SetCheck(on);
     if (auto* button = Control<CDPIRadioButton>(kFirstStageButton + ku)) {
       button->textColor = k == active ? kStageTextActive : kStageTextGrey;
-      button->value = services_.table.EntryAt(index);
+      button->value = program_.table().EntryAt(index);
       button->disabled = !on;
     }
     if (auto* swatch = Control<CColorSelectButton>(kFirstStageColour + ku)) {
@@ -439,11 +442,11 @@ void CPelrinDlg::LoadDpiControls() {
       if (auto* bar = Control<CValueBarControl>(id)) bar->SetValue(static_cast<int>(index));
     }
   }
-  if (CControlBase* lift = GetControl(kHeaderLift)) lift->SetShown(services_.table.highRange);
+  if (CControlBase* lift = GetControl(kHeaderLift)) lift->SetShown(program_.table().highRange);
 }
 
 void CPelrinDlg::LoadPollingControls() {
-  const ProfileRecord& record = services_.model.CurrentRecord();
+  const ProfileRecord& record = program_.model().CurrentRecord();
   const int r = PollingIndex(record);
   radios_.Select(kFirstPollingRadio + static_cast<unsigned>(r));
   for (int k = 0; k < 4; ++k) SetShownOf(kFirstPollingLabel + static_cast<unsigned>(k), k == r);
@@ -451,7 +454,7 @@ void CPelrinDlg::LoadPollingControls() {
 }
 
 void CPelrinDlg::LoadLightingControls() {
-  const ProfileRecord& record = services_.model.CurrentRecord();
+  const ProfileRecord& record = program_.model().CurrentRecord();
   const std::size_t mode = std::min<std::size_t>(record.Lighting1ModeValue[0], kLightingModeCount - 1);
   if (auto* combo = Control<CComboButton>(kLightingModeCombo)) combo->SetComboText(FromU16(record.Lighting1Name));
   for (std::size_t c = 0; c < 8; ++c) {
@@ -472,7 +475,7 @@ void CPelrinDlg::LoadLightingControls() {
 }
 
 void CPelrinDlg::LoadPageSettings() {
-  SettingsModel& model = services_.model;
+  SettingsModel& model = program_.model();
   model.currentSlot = model.CurrentProfileSlot();
   ProfileRecord& record = model.CurrentRecord();
   LimitForDisplay(record);
@@ -522,7 +525,7 @@ void CPelrinDlg::LoadPageSettings() {
 }
 
 void CPelrinDlg::StorePageSettings() {
-  SettingsModel& model = services_.model;
+  SettingsModel& model = program_.model();
   model.currentSlot = model.CurrentProfileSlot();
   ProfileRecord& record = model.CurrentRecord();
   auto checked = [this](unsigned id) {
@@ -565,7 +568,7 @@ void CPelrinDlg::StorePageSettings() {
 void CPelrinDlg::OnStageCheck(int k) {
   auto* check = Control<CCheckButton>(kFirstStageCheck + static_cast<unsigned>(k));
   if (check == nullptr) return;
-  const ProfileRecord& record = services_.model.CurrentRecord();
+  const ProfileRecord& record = program_.model().CurrentRecord();
   const StageSwitch change = SwitchStage(record.DPIOffOnFlagValue, activeCount_, k, check->GetCheck());
   if (!change.accepted) {
     check->SetCheck(true);
@@ -579,7 +582,7 @@ void CPelrinDlg::OnStageCheck(int k) {
 }
 
 void CPelrinDlg::OnStageColour(int k) {
-  ProfileRecord& record = services_.model.CurrentRecord();
+  ProfileRecord& record = program_.model().CurrentRecord();
   CColorPaletteDlg palette(record.DPILevelIndication[static_cast<std::size_t>(k)], this);
   if (palette.DoModal() != kIdOk) return;
   record.DPILevelIndication[static_cast<std::size_t>(k)] = palette.Picked();
@@ -591,9 +594,9 @@ void CPelrinDlg::OnStageColour(int k) {
 }
 
 void CPelrinDlg::OnStageValue(int k) {
-  ProfileRecord& record = services_.model.CurrentRecord();
-  const std::size_t index = services_.table.ClampIndex(record.XYSetting[static_cast<std::size_t>(k)]);
-  CDPIValueSettingDlg dialog(services_.table, static_cast<int>(index), Text(kDpiValueCaptionEntry), this);
+  ProfileRecord& record = program_.model().CurrentRecord();
+  const std::size_t index = program_.table().ClampIndex(record.XYSetting[static_cast<std::size_t>(k)]);
+  CDPIValueSettingDlg dialog(program_.table(), static_cast<int>(index), Text(kDpiValueCaptionEntry), this);
   if (dialog.DoModal() != kIdOk) return;
   record.XYSetting[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(dialog.Index());
   LoadPageSettings();
@@ -601,7 +604,7 @@ void CPelrinDlg::OnStageValue(int k) {
 }
 
 void CPelrinDlg::OnPollingRadio(int index) {
-  ProfileRecord& record = services_.model.CurrentRecord();
+  ProfileRecord& record = program_.model().CurrentRecord();
   record.PollingRateValue = {static_cast<std::uint8_t>(index), 0, 0};
   record.PollingRateName = PollingRateNameOf(index);
   RequestSync(kSettingsChanged);
@@ -616,21 +619,21 @@ void CPelrinDlg::OnLiftRadio() {
 }
 
 void CPelrinDlg::OnSleepDial() {
-  if (auto* dial = Control<CPowerManageButton>(kSleepDial)) SetPowerDownTime(services_.model.CurrentRecord(), dial->value);
+  if (auto* dial = Control<CPowerManageButton>(kSleepDial)) SetPowerDownTime(program_.model().CurrentRecord(), dial->value);
   RequestSync(kPowerChanged);
   LoadPageSettings();
 }
 
 void CPelrinDlg::OnMoveLighting() {
   auto* check = Control<CCheckButton>(kMoveLightingCheck);
-  SetMoveLightingOnOffMode(services_.model.CurrentRecord(), check != nullptr && check->GetCheck() ? 1 : 0);
+  SetMoveLightingOnOffMode(program_.model().CurrentRecord(), check != nullptr && check->GetCheck() ? 1 : 0);
   RequestSync(kPowerChanged);
   LoadPageSettings();
 }
 
 void CPelrinDlg::OnMotionWake() {
   auto* check = Control<CCheckButton>(kMotionWakeCheck);
-  SetMotionWakeup(services_.model.CurrentRecord(), check != nullptr && check->GetCheck() ? 1 : 0);
+  SetMotionWakeup(program_.model().CurrentRecord(), check != nullptr && check->GetCheck() ? 1 : 0);
   RequestSync(kMotionWakeChanged);
   LoadPageSettings();
 }
@@ -689,7 +692,7 @@ void CPelrinDlg::PlaceRightColumn() {
   };
   HeaderState state{expanded(kHeaderDpi),  expanded(kHeaderLighting), expanded(kHeaderPolling),
                     expanded(kHeaderLift), expanded(kHeaderDebounce), expanded(kHeaderSensor)};
-  const bool highRange = services_.table.highRange;
+  const bool highRange = program_.table().highRange;
   column_ = app::PlaceRightColumn(state, highRange);
   auto place = [this](unsigned id, int y) {
     if (CControlBase* h = GetControl(id)) h->SetControlRect(ScaledRect({kColumnLeft, y, kColumnRight, y + kHeaderHeight}));
@@ -712,7 +715,7 @@ void CPelrinDlg::PlaceRightColumn() {
 void CPelrinDlg::DrawWindow(QPainter& painter, const Rect& client) {
   FillRect(painter, client, fillColor);
   // Profile tabs and the add button, in list order.
-  const std::vector<int> shown = services_.model.appSettings.ShownSlots();
+  const std::vector<int> shown = program_.model().appSettings.ShownSlots();
   const ProfilePlacement tabs = PlaceProfileTabs(shown);
   for (const auto& [slot, rect] : tabs.tabs) {
     if (CControlBase* tab = GetControl(kFirstProfileTab + static_cast<unsigned>(slot))) tab->SetControlRect(ScaledRect(rect));
@@ -748,6 +751,15 @@ QPoint CPelrinDlg::CentreOf(unsigned id) const {
 }
 
 // ---- the desktop ----
+
+QString LinkCaption(const QString& address) {
+  QString caption = address;
+  for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("http://")}) {
+    if (caption.startsWith(scheme)) caption.remove(0, scheme.size());
+  }
+  while (caption.endsWith(QLatin1Char('/'))) caption.chop(1);
+  return caption;
+}
 
 DesktopCommand ChooseMouseSettingsCommand(const QString& currentDesktop,
                                           const std::function<bool(const QString&)>& installed) {

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/main_layout.h"
-#include "device/link/link_session.h"
+#include "app/session/session_driver.h"
+#include "device/session/program_session.h"
 #include "macros/macro_library.h"
 #include "settings/dpi_table.h"
 #include "settings/settings_model.h"
@@ -21,18 +22,6 @@
 class QSystemTrayIcon;
 
 namespace pelrin::app {
-
-// What the window works on; everything outlives the window.
-struct WindowServices {
-  SettingsModel& model;
-  DpiTable& table;
-  MacroLibrary& library;
-  device::LinkSession& link;
-  // Writes the settings file and the five profile files.
-  std::function<void()> saveAll;
-  // Re-arms the event loop's timer after something changed the session's deadlines.
-  std::function<void()> deadlinesChanged;
-};
 
 // The ten places of open skinned dialogs the window closes when the program ends.
 class OpenDialogTable {
@@ -49,7 +38,8 @@ class OpenDialogTable {
 
 class CPelrinDlg : public CDlgBase {
  public:
-  explicit CPelrinDlg(WindowServices services, QWidget* parent = nullptr);
+  // Both outlive the window; the driver runs the program's link session.
+  CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* parent = nullptr);
   ~CPelrinDlg() override;
 
   // Session events, bound to this window by the program.
@@ -68,6 +58,8 @@ class CPelrinDlg : public CDlgBase {
   void ShowWindowNormally();
   // Closes the open dialogs and ends the program's run.
   void ExitProgram();
+  // After the run: writes a pending save at once and takes the tray icon away.
+  void Shutdown();
 
   // State the tests and the program look at.
   int ActiveCount() const { return activeCount_; }
@@ -134,7 +126,8 @@ class CPelrinDlg : public CDlgBase {
   void ShowStartupNotice();
   void ShowSupportLine();
 
-  WindowServices services_;
+  ProgramSession& program_;
+  SessionDriver& driver_;
   RadioSelection radios_;
   StageSelection stages_;
   TabSelection tabs_;
@@ -161,8 +154,12 @@ struct DesktopCommand {
 DesktopCommand ChooseMouseSettingsCommand(const QString& currentDesktop,
                                           const std::function<bool(const QString&)>& installed);
 
-// The project's web page, shown by the logo link.
-inline constexpr const char* kProjectPage = "https://pelrin.example.org/";
+// The project's web page, opened by the logo link, which shows it without its scheme.
+#ifndef PELRIN_HOMEPAGE
+#define PELRIN_HOMEPAGE "https://pelrin.example/"
+#endif
+inline constexpr const char* kProjectPage = PELRIN_HOMEPAGE;
+QString LinkCaption(const QString& address);
 // The hidden support sequence: these five letters twice.
 inline constexpr char kSupportLetters[] = "PELRN";
 

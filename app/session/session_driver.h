@@ -25,9 +25,6 @@ class SessionDriver {
   // After the window called the session directly (Start, a factory reset): takes its new deadlines in.
   void Rearm();
 
-  // Milliseconds the timer is armed for, or -1 when nothing is due (for tests).
-  int armedInterval() const { return timer_.isActive() ? timer_.interval() : -1; }
-
  private:
   // Runs what is due and arms the timer to the session's next deadline.
   void Dispatch();
