@@ -37,14 +37,26 @@ std::string BatteryText(const BatteryStatus& battery) {
   return std::to_string(battery.level) + "% (" + PowerText(battery.power) + ")";
 }
 
+// One line per device whose nodes are there but may not be opened, and the way out once.
 void ExplainUnopenable(device::DeviceLink& link) {
-  for (const auto& entry : link.Unopenable()) {
-    std::cout << (entry.productId == device::kWiredProductId ? "wired mouse" : "receiver") << " at " << entry.path
-              << " cannot be opened (" << std::strerror(entry.error) << ")";
-    if (entry.error == EACCES || entry.error == EPERM) {
-      std::cout << ": install the udev rule packaging/70-pelrin.rules (see README) and replug the mouse";
+  bool permission = false;
+  for (DeviceKind kind : {DeviceKind::kWired, DeviceKind::kReceiver}) {
+    const bool wired = kind == DeviceKind::kWired;
+    const std::uint16_t product = wired ? device::kWiredProductId : device::kReceiverProductId;
+    std::string paths;
+    int error = 0;
+    for (const auto& entry : link.Unopenable()) {
+      if (entry.productId != product) continue;
+      paths += (paths.empty() ? "" : " ") + entry.path;
+      error = entry.error;
+      permission = permission || entry.error == EACCES || entry.error == EPERM;
     }
-    std::cout << '\n';
+    if (paths.empty()) continue;
+    std::cout << (wired ? "wired mouse  248A:5B2E" : "receiver     248A:5B2F") << "  present but cannot be opened ("
+              << std::strerror(error) << "): " << paths << '\n';
+  }
+  if (permission) {
+    std::cout << "install the udev rule packaging/70-pelrin.rules (see README) and replug the mouse\n";
   }
 }
 

@@ -1,20 +1,27 @@
-// hidraw + libudev implementation of HidBackend.
+// hidraw implementation of HidBackend: nodes found and watched through libudev, or in a folder with inotify.
 #include "device/hid/hidraw_backend.h"
 
 #include <fcntl.h>
 #include <libudev.h>
+#include <limits.h>
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -70,6 +77,56 @@ std::vector<std::uint8_t> ReadSysfsFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Ids and report lengths of an open node, from its ioctls. False when the node does not answer the
+// device info request (not a hidraw node); the lengths stay 0 when the descriptor cannot be read.
+bool ReadIdentity(int fd, HidInterfaceInfo& info) {
+  hidraw_devinfo raw{};
+  if (ioctl(fd, HIDIOCGRAWINFO, &raw) < 0) return false;
+  info.vendorId = static_cast<std::uint16_t>(raw.vendor);
+  info.productId = static_cast<std::uint16_t>(raw.product);
+  int size = 0;
+  if (ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size < 0 || size > HID_MAX_DESCRIPTOR_SIZE) return true;
+  hidraw_report_descriptor descriptor{};
+  descriptor.size = static_cast<std::uint32_t>(size);
+  if (ioctl(fd, HIDIOCGRDESC, &descriptor) < 0) return true;
+  const ReportLengths lengths =
+      ParseReportLengths({descriptor.value, std::min<std::size_t>(descriptor.size, sizeof descriptor.value)});
+  info.inputReportLength = lengths.input;
+  info.featureReportLength = lengths.feature;
+  return true;
+}
+
+// Under PELRIN_REFUSE_REAL_DEVICES (the test suite) only files directly inside the emulation folder may be
+// opened; anything else ends the program, so that a test which reaches for a real mouse fails loudly.
+class NodeGuard {
+ public:
+  explicit NodeGuard(const std::string& folder) {
+    const char* refuse = std::getenv(kRefuseRealDevicesVariable);
+    refuse_ = refuse != nullptr && *refuse != '\0' && std::string_view(refuse) != "0";
+    if (!folder.empty()) {
+      char resolved[PATH_MAX];
+      if (realpath(folder.c_str(), resolved) != nullptr) folder_ = resolved;
+    }
+  }
+
+  // 0 when `path` may be opened; an errno value when it is not there to be checked. Aborts on a node
+  // outside the folder.
+  int Check(const std::string& path) const {
+    if (!refuse_) return 0;
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) return errno;
+    if (!folder_.empty() && std::filesystem::path(resolved).parent_path() == folder_) return 0;
+    std::fprintf(stderr, "pelrin: refusing to open %s: %s is set and the node is not in %s=%s\n", path.c_str(),
+                 kRefuseRealDevicesVariable, kHidrawFolderVariable, folder_.empty() ? "(unset)" : folder_.c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+
+ private:
+  bool refuse_ = false;
+  std::string folder_;
+};
+
 class HidrawDevice final : public HidDevice {
  public:
   HidrawDevice(std::string path, int fd, int wakeFd) : path_(std::move(path)), fd_(fd), wake_(wakeFd) {}
@@ -77,18 +134,7 @@ class HidrawDevice final : public HidDevice {
   HidInterfaceInfo Info() override {
     HidInterfaceInfo info;
     info.path = path_;
-    hidraw_devinfo raw{};
-    if (ioctl(fd_.get(), HIDIOCGRAWINFO, &raw) < 0) return info;
-    info.vendorId = static_cast<std::uint16_t>(raw.vendor);
-    info.productId = static_cast<std::uint16_t>(raw.product);
-    int size = 0;
-    if (ioctl(fd_.get(), HIDIOCGRDESCSIZE, &size) < 0 || size < 0 || size > HID_MAX_DESCRIPTOR_SIZE) return info;
-    hidraw_report_descriptor descriptor{};
-    descriptor.size = static_cast<std::uint32_t>(size);
-    if (ioctl(fd_.get(), HIDIOCGRDESC, &descriptor) < 0) return info;
-    const ReportLengths lengths = ParseReportLengths({descriptor.value, descriptor.size});
-    info.inputReportLength = lengths.input;
-    info.featureReportLength = lengths.feature;
+    ReadIdentity(fd_.get(), info);
     return info;
   }
 
@@ -99,9 +145,11 @@ class HidrawDevice final : public HidDevice {
     return ioctl(fd_.get(), HIDIOCSFEATURE(copy.size()), copy.data()) >= 0;
   }
 
+  // Only a reply of the full length counts: a short one would leave the rest of the buffer as it was.
   bool GetFeatureReport(std::span<std::uint8_t> report) override {
     if (report.empty()) return false;
-    return ioctl(fd_.get(), HIDIOCGFEATURE(report.size()), report.data()) >= 0;
+    const int got = ioctl(fd_.get(), HIDIOCGFEATURE(report.size()), report.data());
+    return got >= 0 && static_cast<std::size_t>(got) == report.size();
   }
 
   ReadResult ReadInputReport(std::span<std::uint8_t> buffer) override {
@@ -136,9 +184,11 @@ class HidrawDevice final : public HidDevice {
   Fd wake_;
 };
 
-class HidrawBackend final : public HidBackend {
+// The udev side: listing and hot-plug events of the hidraw subsystem. Kept to the calls themselves; no
+// test reaches it (there is no hidraw here), the folder source below stands in for it.
+class UdevSource {
  public:
-  HidrawBackend() : udev_(udev_new()) {
+  UdevSource() : udev_(udev_new()) {
     if (!udev_) return;
     monitor_.reset(udev_monitor_new_from_netlink(udev_.get(), "udev"));
     if (!monitor_) return;
@@ -152,7 +202,7 @@ class HidrawBackend final : public HidBackend {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
 
-  std::vector<HidInterfaceInfo> Enumerate() override {
+  std::vector<HidInterfaceInfo> Enumerate() {
     std::vector<HidInterfaceInfo> result;
     UdevPtr<udev> context(udev_new());
     if (!context) return result;
@@ -181,23 +231,10 @@ class HidrawBackend final : public HidBackend {
     return result;
   }
 
-  OpenResult Open(const std::string& path) override {
-    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {nullptr, errno};
-    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-      const int error = errno;
-      close(fd);
-      return {nullptr, error};
-    }
-    return {std::make_unique<HidrawDevice>(path, fd, wake), 0};
-  }
+  int EventFd() const { return monitor_ ? udev_monitor_get_fd(monitor_.get()) : -1; }
 
-  int EventFd() override { return monitor_ ? udev_monitor_get_fd(monitor_.get()) : -1; }
-
-  std::vector<HidEvent> TakeEvents() override {
+  std::vector<HidEvent> TakeEvents() {
     std::vector<HidEvent> events;
-    std::lock_guard lock(monitorMutex_);
     if (!monitor_) return events;
     while (UdevPtr<udev_device> device{udev_monitor_receive_device(monitor_.get())}) {
       const char* action = udev_device_get_action(device.get());
@@ -215,11 +252,124 @@ class HidrawBackend final : public HidBackend {
  private:
   UdevPtr<udev> udev_;
   UdevPtr<udev_monitor> monitor_;
-  std::mutex monitorMutex_;
+};
+
+// The folder side: its files in name order, identified through their own ioctls on a read-only handle,
+// and inotify for files created and removed.
+class FolderSource {
+ public:
+  FolderSource(std::string folder, const NodeGuard& guard)
+      : folder_(std::move(folder)), guard_(guard), inotify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (inotify_.get() >= 0) {
+      inotify_add_watch(inotify_.get(), folder_.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM);
+    }
+  }
+
+  std::vector<HidInterfaceInfo> Enumerate() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      if (!name.empty() && name[0] != '.') names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<HidInterfaceInfo> result;
+    for (const std::string& name : names) {
+      HidInterfaceInfo info;
+      info.path = (std::filesystem::path(folder_) / name).string();
+      if (guard_.Check(info.path) != 0) continue;
+      // Read-only: listing a node must never give write access to a device that is not the mouse.
+      const Fd fd(open(info.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+      if (fd.get() < 0 || !ReadIdentity(fd.get(), info)) continue;
+      result.push_back(std::move(info));
+    }
+    return result;
+  }
+
+  int EventFd() const { return inotify_.get(); }
+
+  std::vector<HidEvent> TakeEvents() {
+    std::vector<HidEvent> events;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(inotify_.get(), buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+        inotify_event event{};
+        std::memcpy(&event, buffer + at, sizeof event);
+        const ssize_t next = at + static_cast<ssize_t>(sizeof event + event.len);
+        if (next > n) break;
+        std::string name(buffer + at + sizeof event, event.len);
+        name.resize(std::strlen(name.c_str()));
+        const std::string path = (std::filesystem::path(folder_) / name).string();
+        if ((event.mask & IN_Q_OVERFLOW) != 0) {
+          // Events were lost: an arrival makes the link look at the whole folder again.
+          events.push_back({HidEvent::Kind::kArrival, folder_});
+        } else if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0) {
+          events.push_back({HidEvent::Kind::kArrival, path});
+        } else if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) != 0) {
+          events.push_back({HidEvent::Kind::kRemoval, path});
+        }
+        at = next;
+      }
+    }
+    return events;
+  }
+
+ private:
+  std::string folder_;
+  const NodeGuard& guard_;
+  Fd inotify_;
+};
+
+class HidrawBackend final : public HidBackend {
+ public:
+  explicit HidrawBackend(const std::string& folder) : guard_(folder) {
+    if (folder.empty()) {
+      udev_.emplace();
+    } else {
+      folder_.emplace(folder, guard_);
+    }
+  }
+
+  std::vector<HidInterfaceInfo> Enumerate() override { return folder_ ? folder_->Enumerate() : udev_->Enumerate(); }
+
+  OpenResult Open(const std::string& path) override {
+    if (const int error = guard_.Check(path); error != 0) return {nullptr, error};
+    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {nullptr, errno};
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+      const int error = errno;
+      close(fd);
+      return {nullptr, error};
+    }
+    return {std::make_unique<HidrawDevice>(path, fd, wake), 0};
+  }
+
+  int EventFd() override { return folder_ ? folder_->EventFd() : udev_->EventFd(); }
+
+  std::vector<HidEvent> TakeEvents() override {
+    std::lock_guard lock(eventsMutex_);
+    return folder_ ? folder_->TakeEvents() : udev_->TakeEvents();
+  }
+
+ private:
+  NodeGuard guard_;
+  std::optional<UdevSource> udev_;
+  std::optional<FolderSource> folder_;
+  std::mutex eventsMutex_;
 };
 
 }  // namespace
 
-std::unique_ptr<HidBackend> MakeHidrawBackend() { return std::make_unique<HidrawBackend>(); }
+std::unique_ptr<HidBackend> MakeHidrawBackend() {
+  const char* folder = std::getenv(kHidrawFolderVariable);
+  return std::make_unique<HidrawBackend>(folder != nullptr ? folder : "");
+}
+
+std::unique_ptr<HidBackend> MakeHidrawFolderBackend(const std::string& folder) {
+  return std::make_unique<HidrawBackend>(folder);
+}
 
 }  // namespace pelrin::hid

@@ -1,15 +1,10 @@
 // Discovery, connection upkeep and the reader threads of the mouse's two devices.
 #include "device/link/device_link.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -27,24 +22,6 @@ bool IsMouse(const hid::HidInterfaceInfo& info) {
 }
 
 }  // namespace
-
-void RaiseThreadPriority() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur > 0) {
-    sched_param param{};
-    param.sched_priority = static_cast<int>(
-        std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(sched_get_priority_max(SCHED_FIFO))));
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
-  }
-  // RLIMIT_NICE's soft limit r allows a nice value down to 20 - r; only ever lower ours.
-  if (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    const int lowest = 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0 && lowest < current) setpriority(PRIO_PROCESS, tid, lowest);
-  }
-}
 
 DeviceLink::DeviceLink(hid::HidBackend& backend, DeviceLinkHost& host)
     : backend_(backend), host_(host), changeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -76,9 +53,11 @@ void DeviceLink::RegisterForDeviceChanges() {
 void DeviceLink::ProbeInterface(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= listing_.size()) return;
   const hid::HidInterfaceInfo& listed = listing_[static_cast<std::size_t>(index)];
+  // Only the mouse's nodes are opened: a keyboard's must never be opened for writing by this program.
+  if (!IsMouse(listed)) return;
   hid::OpenResult opened = backend_.Open(listed.path);
   if (!opened.device) {
-    if (IsMouse(listed)) unopenable_.push_back({listed.path, listed.productId, opened.error});
+    unopenable_.push_back({listed.path, listed.productId, opened.error});
     return;
   }
   // The open handle decides, not the listing: the node may have been reused since.
@@ -237,7 +216,7 @@ void DeviceLink::StartReader(DeviceFields fields) {
 }
 
 void DeviceLink::ReaderMain(Reader& reader, DeviceKind device, std::string path, std::uint16_t productId) {
-  RaiseThreadPriority();
+  // Normal priority: a button change waits at most for the main thread's next turn anyway.
   std::unique_ptr<hid::HidDevice> handle;
   if (!path.empty()) handle = backend_.Open(path).device;
   const hid::HidInterfaceInfo info = handle ? handle->Info() : hid::HidInterfaceInfo{};
@@ -277,6 +256,10 @@ void DeviceLink::ReaderMain(Reader& reader, DeviceKind device, std::string path,
 void DeviceLink::PostChange(const InputChange& change) {
   {
     std::lock_guard lock(changesMutex_);
+    if (changes_.size() >= kMaxPendingInputChanges) {
+      changes_.pop_front();
+      ++droppedChanges_;
+    }
     changes_.push_back(change);
   }
   const std::uint64_t one = 1;
@@ -292,6 +275,11 @@ void DeviceLink::DispatchInputChanges() {
     pending.swap(changes_);
   }
   for (const InputChange& change : pending) host_.HandleInputChange(change);
+}
+
+std::uint64_t DeviceLink::DroppedInputChanges() const {
+  std::lock_guard lock(changesMutex_);
+  return droppedChanges_;
 }
 
 void DeviceLink::StopReaders() {

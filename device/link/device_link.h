@@ -102,9 +102,14 @@ class DeviceLink final : public FeatureTransport {
   bool SetFeatureReport(DeviceKind device, const Report& report) override;
   bool GetFeatureReport(DeviceKind device, Report& report) override;
 
-  // Polls readable while input changes wait; DispatchInputChanges hands them to the host.
+  // Polls readable while input changes wait; DispatchInputChanges hands them to the host. At most
+  // kMaxPendingInputChanges wait: a device flooding reports while the main thread is busy loses its
+  // oldest ones (each carries the whole state, so the newest is what counts).
+  static constexpr std::size_t kMaxPendingInputChanges = 64;
   int InputChangeFd() const { return changeFd_; }
   void DispatchInputChanges();
+  // Input changes dropped so far because the queue was full.
+  std::uint64_t DroppedInputChanges() const;
 
   bool ReaderBusy(DeviceKind device) const;
   std::u16string InputPath(DeviceKind device) const;
@@ -144,13 +149,10 @@ class DeviceLink final : public FeatureTransport {
   std::vector<UnopenableInterface> unopenable_;
   Reader wiredReader_;
   Reader receiverReader_;
-  std::mutex changesMutex_;
+  mutable std::mutex changesMutex_;
   std::deque<InputChange> changes_;
+  std::uint64_t droppedChanges_ = 0;
   int changeFd_ = -1;
 };
-
-// Raises the calling thread to the highest scheduling priority the system grants without privileges:
-// real-time when RLIMIT_RTPRIO allows it, otherwise the lowest nice value RLIMIT_NICE allows.
-void RaiseThreadPriority();
 
 }  // namespace pelrin::device

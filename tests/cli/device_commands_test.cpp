@@ -122,5 +122,19 @@ TEST_F(PelrinctlApply, RefusesWhatItCannotDo) {
   }
 }
 
+// Every pelrinctl a test runs has an emulation folder and the guard: a node listed there that leads to a
+// device outside it (here /dev/null standing in for a real mouse) ends the program before it is opened.
+TEST_F(PelrinctlApply, CommandsThatReachForADeviceNeverLeaveTheTestFolder) {
+  ASSERT_EQ(Run({"profile", "select", "1"}).exitCode, 0);
+  fs::create_symlink("/dev/null", hidrawFolder_ / "hidraw0");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"profile", "select", "2"}, {"apply"}, {"list"}}) {
+    const ProgramRun run = Run(args);
+    EXPECT_NE(run.exitCode, 0) << args[0];
+    EXPECT_NE(run.err.find("refusing to open " + (hidrawFolder_ / "hidraw0").string()), std::string::npos)
+        << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace pelrin

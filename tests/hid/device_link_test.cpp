@@ -183,6 +183,36 @@ TEST_F(DeviceLinkTest, WhileReadersRunStatusIsQueriedEveryTwentyOneTicks) {
   EXPECT_EQ(host.batteryShows, 44);
 }
 
+// A system's listing as udev gives it: only the mouse's nodes may be opened, whatever else is plugged in.
+struct ListingBackend : hid::HidBackend {
+  std::vector<hid::HidInterfaceInfo> listing;
+  std::vector<std::string> opened;
+  std::vector<hid::HidInterfaceInfo> Enumerate() override { return listing; }
+  hid::OpenResult Open(const std::string& path) override {
+    opened.push_back(path);
+    return {nullptr, EACCES};
+  }
+  int EventFd() override { return -1; }
+  std::vector<hid::HidEvent> TakeEvents() override { return {}; }
+};
+
+TEST(DeviceLinkDiscovery, OpensOnlyTheMouseNodesOfAListing) {
+  ListingBackend backend;
+  backend.listing = {
+      {"/dev/hidraw0", 0x046D, 0xC31C, 9, 0},               // a keyboard
+      {"/dev/hidraw1", 0x248A, 0x5B30, 33, 33},             // the mouse's vendor, another product
+      {"/dev/hidraw2", 0x248A, kWiredProductId, 33, 33},    // the mouse
+      {"/dev/hidraw3", 0x1532, kWiredProductId, 33, 33},    // the mouse's product id from another vendor
+      {"/dev/hidraw4", 0x248A, kReceiverProductId, 0, 33},  // the receiver
+      {"/dev/hidraw5", 0x0000, 0x0000, 0, 0},               // ids unknown
+  };
+  RecordingHost host;
+  DeviceLink link(backend, host);
+  link.DiscoverDevices();
+  EXPECT_EQ(backend.opened, (std::vector<std::string>{"/dev/hidraw2", "/dev/hidraw4"}));
+  EXPECT_EQ(link.Unopenable().size(), 2u);
+}
+
 TEST_F(DeviceLinkTest, DestroyingTheLinkJoinsReadersAndClosesEveryHandle) {
   {
     RecordingHost localHost;
