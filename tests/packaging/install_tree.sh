@@ -121,8 +121,9 @@ cat >"$work/run.sh" <<'SCRIPT'
 set -u
 if [[ $HIDE == 1 ]]; then
   mount --make-rprivate / 2>/dev/null
-  mount -t tmpfs tmpfs "$SOURCE" && mount -t tmpfs tmpfs "$BUILD" || { echo "cannot hide the trees" >&2; exit 90; }
-  [[ -z $(ls -A "$BUILD") ]] || { echo "the build tree is still visible" >&2; exit 90; }
+  # The build tree first: it may lie inside the source tree.
+  mount -t tmpfs tmpfs "$BUILD" && mount -t tmpfs tmpfs "$SOURCE" || { echo "cannot hide the trees" >&2; exit 90; }
+  [[ ! -e $BUILD/bin && -z $(ls -A "$SOURCE") ]] || { echo "the trees are still visible" >&2; exit 90; }
 fi
 cd "$WORK"
 env -i HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/xdg" XDG_RUNTIME_DIR="$WORK/runtime" PATH=/usr/bin:/bin \
@@ -162,4 +163,4 @@ if [[ $failures -gt 0 ]]; then
   echo "$failures check(s) failed" >&2
   exit 1
 fi
-echo "installed tree, desktop files and installed programs: all checks passed"
+echo "installed tree, desktop files and installed programs (trees hidden: ${#hide[@]}): all checks passed"
