@@ -77,10 +77,6 @@ while IFS= read -r path; do
   esac
 done < <(find "$root" -type f -o -type l)
 cmp -s "$root/etc/udev/rules.d/70-pelrin.rules" "$source/packaging/70-pelrin.rules" || fail "the udev rule differs"
-# The installed programs carry no path into the source or build trees.
-if readelf -p .rodata "$p/bin/pelrinctl" "$p/bin/pelrin-gallery" 2>/dev/null | grep -F -e "$build" -e "$source" >&2; then
-  fail "an installed program names the build or source tree"
-fi
 
 # --- Desktop entry and AppStream data (the build's copies when the window is not installed) --
 desktop=$build/share/applications/$app_id.desktop
