@@ -47,7 +47,27 @@ dpkg-deb -e "$deb" "$work/control"
 for script in postinst postrm; do
   [[ -x $work/control/$script ]] || fail "no executable $script"
 done
-grep -q "udevadm control --reload-rules" "$work/control/postinst" || fail "postinst does not reload the udev rules"
+# The maintainer scripts against a stand-in udevadm that logs its arguments and fails, as it does
+# where no udev runs (a container): the rules are reloaded, the mouse re-triggered, and a missing udev
+# does not fail the installation. Inside another root (DPKG_ROOT) this system's udev is left alone.
+mkdir -p "$work/fake"
+printf '#!/bin/sh\necho "$*" >>"%s"\nexit 1\n' "$work/udevadm.log" >"$work/fake/udevadm"
+chmod 755 "$work/fake/udevadm"
+maintainer() { env -u DPKG_ROOT PATH="$work/fake:/usr/bin:/bin" "$@" >/dev/null 2>&1; }
+expect_calls() {
+  local got
+  got=$(cat "$work/udevadm.log" 2>/dev/null || true)
+  [[ $got == "$2" ]] || fail "$1 called udevadm with: '$got', not '$2'"
+  rm -f "$work/udevadm.log"
+}
+maintainer sh "$work/control/postinst" configure || fail "postinst configure fails without udev"
+expect_calls "postinst configure" $'control --reload-rules\ntrigger --subsystem-match=hidraw --action=add'
+maintainer sh "$work/control/postrm" remove || fail "postrm remove fails without udev"
+expect_calls "postrm remove" "control --reload-rules"
+maintainer sh "$work/control/postrm" upgrade || fail "postrm upgrade fails"
+expect_calls "postrm upgrade" ""
+maintainer env DPKG_ROOT=/elsewhere sh "$work/control/postinst" configure || fail "postinst in another root fails"
+expect_calls "postinst in another root" ""
 
 # --- Contents -----------------------------------------------------------------------------
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"

@@ -78,6 +78,15 @@ while IFS= read -r path; do
 done < <(find "$root" -type f -o -type l)
 cmp -s "$root/etc/udev/rules.d/70-pelrin.rules" "$source/packaging/70-pelrin.rules" || fail "the udev rule differs"
 
+# `man pelrinctl` finds the installed page and renders every command.
+page=$(MANPATH=$p/share/man MANWIDTH=100 man pelrinctl 2>"$work/man.log" | col -b) || fail "man pelrinctl: $(cat "$work/man.log")"
+for heading in profiles "profile export SLOT FILE" "profile import SLOT FILE" "profile select SLOT" apply list \
+  status reset watch "EXIT STATUS" FILES; do
+  grep -q "^ *$heading" <<<"$page" || fail "man pelrinctl does not show '$heading'"
+done
+file "$p/share/icons/hicolor/scalable/apps/pelrin.svg" | grep -q "SVG Scalable Vector Graphics image" ||
+  fail "the scalable icon is not SVG"
+
 # --- Desktop entry and AppStream data (the build's copies when the window is not installed) --
 desktop=$build/share/applications/$app_id.desktop
 metainfo=$build/share/metainfo/$app_id.metainfo.xml
