@@ -1,14 +1,10 @@
-// Builds the settings, backend and link session of a pelrinctl device command.
+// pelrinctl's side of the program session: its options, its error line, and waits where a command needs
+// the mouse's answer before it goes on.
 #include "cli/device_session.h"
 
 #include <CLI/CLI.hpp>
 
-#include <fstream>
 #include <iostream>
-
-#include "device/frame.h"
-#include "device/hid/hidraw_backend.h"
-#include "macros/library_file.h"
 
 namespace pelrin::cli {
 
@@ -17,49 +13,23 @@ void FailDevice(const std::string& message) {
   throw CLI::RuntimeError(1);
 }
 
-DeviceSession::DeviceSession(const GlobalOptions& options, device::SessionEvents events) {
-  const std::string& simulate = options.simulate;
-  if (!simulate.empty() && simulate != "wired" && simulate != "receiver" && simulate != "both") {
-    FailDevice("--simulate takes wired, receiver or both, not '" + simulate + "'");
+DeviceSession::DeviceSession(const GlobalOptions& options, device::SessionEvents events, int pressEverySeconds) {
+  ProgramSessionOptions sessionOptions;
+  sessionOptions.simulate = options.simulate;
+  sessionOptions.simulateLog = options.simulateLog;
+  sessionOptions.pressEverySeconds = pressEverySeconds;
+  try {
+    program_ = std::make_unique<ProgramSession>(sessionOptions, std::move(events));
+  } catch (const ProgramSessionError& error) {
+    FailDevice(error.what());
   }
-  if (!options.simulateLog.empty() && simulate.empty()) FailDevice("--simulate-log needs --simulate");
-
-  folders_ = PrepareFolders(UserConfigRoot());
-  model_ = MakeSettingsModel(folders_.data);
-  StartupHooks hooks;
-  hooks.loadMacroLibrary = [this](const Folders& folders) {
-    ReadLibraryFile(folders.config / "MacroLibraryFile.mlf", library_);
-  };
-  hooks.buildDpiTable = [this](std::uint16_t sensor) { BuildDpiTable(sensor, table_); };
-  LoadAtStartup(folders_, model_, hooks);
-
-  hid::HidBackend* backend = nullptr;
-  if (simulate.empty()) {
-    hidrawBackend_ = hid::MakeHidrawBackend();
-    backend = hidrawBackend_.get();
-  } else {
-    mouse_ = std::make_unique<SimulatedMouse>(clock_);
-    simulatedBackend_ = std::make_unique<hid::SimulatedBackend>();
-    firmware_ = std::make_unique<hid::SimulatedMouseFirmware>(*mouse_, *simulatedBackend_);
-    simulatedBackend_->SetFirmware(firmware_.get());
-    if (!options.simulateLog.empty()) {
-      auto log = std::make_shared<std::ofstream>(options.simulateLog, std::ios::app);
-      if (!*log) FailDevice("cannot write " + options.simulateLog);
-      firmware_->OnReceived([log](DeviceKind, const Report& report) {
-        *log << FormatReportHex(report) << '\n';
-        log->flush();
-      });
-    }
-    if (simulate != "receiver") simulatedBackend_->Plug(hid::SimulatedDevice::kWired);
-    if (simulate != "wired") simulatedBackend_->Plug(hid::SimulatedDevice::kReceiver);
-    backend = simulatedBackend_.get();
-  }
-  session_ = std::make_unique<device::LinkSession>(*backend, clock_, binding_, binding_, std::move(events));
 }
 
-DeviceSession::~DeviceSession() {
-  // Readers first: they may still deliver to the simulated backend.
-  session_.reset();
+DeviceSession::~DeviceSession() { program_->session().channel().Drain(); }
+
+void DeviceSession::Start(bool prime) {
+  program_->Start(prime);
+  program_->session().channel().Drain();
 }
 
 std::string DeviceSession::WriteTarget() {
@@ -68,11 +38,6 @@ std::string DeviceSession::WriteTarget() {
     case 2: return "receiver";
     default: return "none";
   }
-}
-
-void DeviceSession::SaveAll() {
-  SaveAppSettings(model_);
-  WriteAllProfiles(model_);
 }
 
 void ApplySelectedProfile(const GlobalOptions& options, int previousSlot) {

@@ -1,22 +1,12 @@
-// What every pelrinctl command that talks to the mouse stands on: the settings as the window loads them,
-// a HID backend (hidraw, or the simulated mouse of --simulate) and a link session over it.
+// What every pelrinctl command that talks to the mouse stands on: the program session the window builds
+// too (settings, backend, link session), started and drained the way a command that may block wants.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
-#include "device/clock.h"
-#include "device/hid/hid_backend.h"
-#include "device/hid/simulated_backend.h"
-#include "device/hid/simulated_mouse_firmware.h"
-#include "device/link/link_session.h"
-#include "device/model_binding.h"
-#include "device/sim/simulated_mouse.h"
-#include "macros/macro_library.h"
-#include "settings/dpi_table.h"
-#include "settings/settings_model.h"
-#include "settings/startup.h"
+#include "device/session/program_session.h"
 
 namespace pelrin::cli {
 
@@ -26,38 +16,31 @@ namespace pelrin::cli {
 class DeviceSession {
  public:
   // Loads the settings, checks --simulate and opens the backend; nothing is sent yet (see Start).
-  DeviceSession(const GlobalOptions& options, device::SessionEvents events = {});
+  // `pressEverySeconds`: under --simulate, seconds between presses of the simulated DPI button.
+  DeviceSession(const GlobalOptions& options, device::SessionEvents events = {}, int pressEverySeconds = 0);
+  // Sends whatever is still queued before the link closes.
   ~DeviceSession();
 
-  // Primes the shadows, discovers the mouse and asks it for its status, as the window's start does.
-  void Start(bool prime = true) { session_->Start(prime); }
+  // Primes the shadows, discovers the mouse and asks it for its status, as the window's start does; returns
+  // once the status exchange is over.
+  void Start(bool prime = true);
 
-  SettingsModel& model() { return model_; }
-  const DpiTable& table() const { return table_; }
-  ModelDeviceBinding& binding() { return binding_; }
-  device::LinkSession& session() { return *session_; }
-  device::DeviceLink& link() { return session_->link(); }
-  SteadyClock& clock() { return clock_; }
+  SettingsModel& model() { return program_->model(); }
+  const DpiTable& table() { return program_->table(); }
+  ModelDeviceBinding& binding() { return program_->binding(); }
+  device::LinkSession& session() { return program_->session(); }
+  device::DeviceLink& link() { return program_->link(); }
+  Clock& clock() { return program_->clock(); }
   // The simulated mouse's firmware under --simulate, else null.
-  hid::SimulatedMouseFirmware* simulated() { return firmware_.get(); }
-  bool Connected() { return link().devicePresent != 0; }
+  hid::SimulatedMouseFirmware* simulated() { return program_->simulated(); }
+  bool Connected() { return program_->Connected(); }
   // "wired mouse", "receiver" or "none": where configuration goes now.
   std::string WriteTarget();
   // Writes config.ini and all five profiles (the window's deferred save).
-  void SaveAll();
+  void SaveAll() { program_->SaveAll(); }
 
  private:
-  Folders folders_;
-  SettingsModel model_;
-  DpiTable table_;
-  MacroLibrary library_;
-  ModelDeviceBinding binding_{model_, table_, library_};
-  SteadyClock clock_;
-  std::unique_ptr<SimulatedMouse> mouse_;
-  std::unique_ptr<hid::SimulatedBackend> simulatedBackend_;
-  std::unique_ptr<hid::SimulatedMouseFirmware> firmware_;
-  std::unique_ptr<hid::HidBackend> hidrawBackend_;
-  std::unique_ptr<device::LinkSession> session_;
+  std::unique_ptr<ProgramSession> program_;
 };
 
 // After `profile select`: when a mouse is connected, writes what differs between the profile of

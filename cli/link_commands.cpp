@@ -155,7 +155,7 @@ void Watch(const GlobalOptions& options, int pressSeconds) {
     std::cout << "battery " << BatteryText(battery) << std::endl;
   };
   events.save = [&] { current->SaveAll(); };
-  DeviceSession device(options, std::move(events));
+  DeviceSession device(options, std::move(events), pressSeconds);
   current = &device;
   device.Start();
   if (!device.Connected()) {
@@ -165,16 +165,11 @@ void Watch(const GlobalOptions& options, int pressSeconds) {
     std::cout << "watching the mouse through the " << device.WriteTarget() << " (Ctrl+C ends)" << std::endl;
   }
 
-  auto nextPress = device.clock().Now() + std::chrono::seconds(pressSeconds);
   for (;;) {
     if (device.session().WaitAndDispatch(Milliseconds{250}, interruptPipe[0])) break;
     if (device.session().ended()) {
       std::cout << "the mouse was unplugged" << std::endl;
       break;
-    }
-    if (device.simulated() != nullptr && pressSeconds > 0 && device.clock().Now() >= nextPress) {
-      nextPress += std::chrono::seconds(pressSeconds);
-      device.simulated()->PressDpiButton();
     }
   }
   device.session().Flush();

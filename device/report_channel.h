@@ -1,6 +1,8 @@
 // Sends frames on the write handle with the pauses the mouse needs, and runs the status exchange.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <optional>
 
 #include "device/clock.h"
@@ -12,35 +14,89 @@ namespace pelrin {
 inline constexpr Milliseconds kFramePause{60};
 inline constexpr Milliseconds kStatusReadDelay{10};
 
+// How the pauses between frames are kept.
+enum class Pacing {
+  // Every send returns after its pause (Clock::Wait): for callers that may block.
+  kBlocking,
+  // Frames and pauses go into an outbox that SendDue empties as their times come, so an event loop
+  // never blocks: the first frame goes at once, each later one when the pause before it has run out.
+  kDeadlines,
+};
+
 // The report work area of the link: the transport, the clock that paces it and the sequence counter.
+// One line to the mouse: configuration frames, the factory reset and the status exchange go out one
+// after the other, and nothing is sent before the pause after the previous frame has run out.
 // Main thread only.
 class ReportChannel {
  public:
-  ReportChannel(FeatureTransport& transport, Clock& clock) : transport_(transport), clock_(clock) {}
+  ReportChannel(FeatureTransport& transport, Clock& clock, Pacing pacing = Pacing::kBlocking)
+      : transport_(transport), clock_(clock), pacing_(pacing) {}
 
   bool HasWriteHandle() const { return WriteHandle(transport_).has_value(); }
-  // Sends on the write handle; nothing when no feature interface is open. Configuration frames are not
-  // acknowledged, so the result only tells whether a transfer was attempted and succeeded.
+  // Sends on the write handle at once, outside the pacing; nothing when no feature interface is open.
+  // Configuration frames are not acknowledged, so the result only tells whether a transfer was attempted
+  // and succeeded.
   bool SendFrame(const Report& frame);
-  // SendFrame, then the 60 ms the mouse needs before the next frame.
+  // The frame, then the 60 ms the mouse needs before the next one.
   void SendConfigurationFrame(const Report& frame);
-  // Sends on the wired interface when open, else on the receiver's, without a pause.
+  // A pause with no frame (the mouse's time for a key position that was not written).
+  void Pause(Milliseconds duration);
+  // The reset frame, without a pause after it, after everything sent before it. False when no feature
+  // interface is open (nothing is built then).
   bool SendFactoryReset();
 
-  // The status request: the reply, or none when no interface is open, a transfer fails or two replies
-  // in a row come back empty.
+  // The status exchange, waiting for it: the reply, or none when no interface is open, a transfer fails
+  // or two replies in a row come back empty. Sends whatever is queued first.
   std::optional<Report> QueryStatus();
+  // The same exchange without waiting (deadline pacing): it starts once the line is free, its reply is
+  // read kStatusReadDelay after the request by SendDue, and a reply goes to the status handler. A request
+  // while one is waiting or running is the same request.
+  void RequestStatus();
+  void OnStatusReply(std::function<void(const Report&)> handler) { statusHandler_ = std::move(handler); }
 
-  void Wait(Milliseconds duration) { clock_.Wait(duration); }
+  // Sends every queued frame whose time has come and moves the status exchange on.
+  void SendDue();
+  // When SendDue has something to do next; none while nothing waits to be sent or read.
+  std::optional<Microseconds> NextDeadline() const;
+  // Waits through the clock until everything queued is sent, the status exchange is over and the pause
+  // after the last frame has run out.
+  void Drain();
+  // Frames queued and not yet sent.
+  std::size_t QueuedFrames() const;
+  // Nothing queued, no status exchange, and the pause after the last frame has run out: a frame sent now
+  // goes at once.
+  bool Idle() const;
+  bool StatusExchangeActive() const { return statusWanted_ || statusReadDue_.has_value(); }
+  // Changes or drops (edit returns false) frames that are queued and not yet sent.
+  void AmendQueuedFrames(const std::function<bool(Report&)>& edit);
 
   SequenceCounter& sequence() { return sequence_; }
   FeatureTransport& transport() { return transport_; }
   Clock& clock() { return clock_; }
+  Pacing pacing() const { return pacing_; }
 
  private:
+  struct Entry {
+    std::optional<Report> frame;  // none: a pause only
+    Milliseconds pauseAfter{0};
+  };
+
+  void Enqueue(Entry entry);
+  void StartStatusExchange();
+  void ReadStatusReply();
+
   FeatureTransport& transport_;
   Clock& clock_;
+  Pacing pacing_;
   SequenceCounter sequence_;
+  std::deque<Entry> outbox_;
+  // Nothing goes out before this time: the pause after the last frame.
+  Microseconds lineFreeAt_{0};
+  bool statusWanted_ = false;
+  int statusAttempt_ = 0;  // the exchange's request so far: 1, or 2 for the repeat after an empty reply
+  std::optional<Microseconds> statusReadDue_;
+  DeviceKind statusTarget_ = DeviceKind::kWired;
+  std::function<void(const Report&)> statusHandler_;
 };
 
 }  // namespace pelrin

@@ -101,7 +101,7 @@ void HandleButtonChange(const ButtonChange& change, ProfileRecord& activeProfile
   ApplyButtonChange(activeProfile, change);
   view.ShowOnScreenDisplay();
   view.RefreshFromActiveProfile();
-  sync.PrimeShadows();
+  sync.TakeOverMouseChange(change.activeStage, change.pollingIndex);
 }
 
 FactoryResetOutcome RunFactoryReset(ReportChannel& channel, ActiveProfileReset& profile, SettingsSync& sync) {

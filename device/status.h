@@ -72,7 +72,8 @@ class DeviceChangeView {
   virtual void RefreshFromActiveProfile() = 0;
 };
 // On the main thread, in this order: store into the active profile, on-screen display, refresh, then
-// prime the shadows so that the next pass does not write the values back.
+// take the change into the shadows (SettingsSync::TakeOverMouseChange) so that the next pass does not
+// write the values back, nor lose a change of the user's that is still waiting for it.
 void HandleButtonChange(const ButtonChange& change, ProfileRecord& activeProfile, DeviceChangeView& view,
                         SettingsSync& sync);
 

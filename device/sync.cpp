@@ -56,6 +56,32 @@ void SettingsSync::PrimeShadows() {
   WriteMacros(false);
 }
 
+void SettingsSync::TakeOverMouseChange(std::uint8_t activeStage, std::uint8_t pollingIndex) {
+  const auto stageBits = static_cast<std::uint8_t>(((activeStage + 1) & 0x0F) << 4);
+  const std::uint8_t interval = PollingInterval(pollingIndex);
+  if (pending_ == 0) {
+    PrimeShadows();
+  } else {
+    // Changes the user made are waiting for their pass: only what the mouse reported is on it now, so
+    // the pass still writes the rest and leaves the reported stage and rate alone.
+    shadows_.dpi[0] = static_cast<std::uint8_t>((shadows_.dpi[0] & 0x0F) | stageBits);
+    shadows_.polling = interval;
+  }
+  // Frames of an earlier pass still on their way were built before the mouse changed: they carry its new
+  // stage, and a rate it was told before it changed its own is not sent over that change.
+  channel_.AmendQueuedFrames([&](Report& frame) {
+    switch (static_cast<Command>(frame[kCommandByte])) {
+      case Command::kSetDpiStages:
+        frame[kPayloadOffset] = static_cast<std::uint8_t>((frame[kPayloadOffset] & 0x0F) | stageBits);
+        return true;
+      case Command::kSetPollingRate:
+        return false;
+      default:
+        return true;
+    }
+  });
+}
+
 void SettingsSync::NumberMacros() {
   ProfileRecord& record = model_.ActiveProfile();
   const MacroLibrary& library = model_.Library();
@@ -96,12 +122,13 @@ void SettingsSync::WriteKeyAssignments() {
   }
   shadows_.keys = fresh;
   for (std::size_t p = 0; p < kDevicePositions; ++p) {
-    if (changed[p]) {
-      channel_.SendFrame(KeyAssignmentFrame(fresh, p, channel_.sequence()));
-      written_ = true;
-    }
     // The mouse needs the pause after each position whether or not it was written.
-    channel_.Wait(kFramePause);
+    if (changed[p]) {
+      channel_.SendConfigurationFrame(KeyAssignmentFrame(fresh, p, channel_.sequence()));
+      written_ = true;
+    } else {
+      channel_.Pause(kFramePause);
+    }
   }
 }
 
@@ -175,7 +202,7 @@ void SettingsSync::WriteMacros(bool send) {
       }
     }
     // Priming sends nothing, so it has nothing to pace.
-    if (send) channel_.Wait(kFramePause);
+    if (send) channel_.Pause(kFramePause);
   }
 }
 

@@ -88,6 +88,12 @@ class SettingsSync {
   SyncOutcome SyncSettings(bool windowShown = true);
   // Sets every shadow from the active profile without sending: the mouse is taken to hold it.
   void PrimeShadows();
+  // The mouse changed its active stage (counted among enabled stages, from 0) or polling rate with its
+  // own buttons, and the active profile holds the change already. With no change waiting for a pass the
+  // shadows are primed; otherwise only the stage and the rate take the mouse's values, so the waiting
+  // pass still writes the user's changes but not the mouse's own values back. Frames still queued are
+  // brought in line with the mouse.
+  void TakeOverMouseChange(std::uint8_t activeStage, std::uint8_t pollingIndex);
 
   // The steps of a pass; SyncSettings and PrimeShadows call them in their order.
   void NumberMacros();

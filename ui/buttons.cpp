@@ -1,31 +1,14 @@
 // The button controls and their shared pointer state machine.
 #include "ui/buttons.h"
 
+#include <algorithm>
+
 #include "ui/styles.h"
 #include "ui/ui_scale.h"
 #include "ui/window_base.h"
 
 namespace pelrin {
 namespace {
-
-struct RadioEntry {
-  unsigned id;
-  std::uint32_t bit;
-  std::uint32_t group;
-};
-
-constexpr RadioEntry kRadioGroups[] = {
-    {2006, 0x1, 0x7F},          {2080, 0x2, 0x7F},          {2081, 0x4, 0x7F},         {2082, 0x8, 0x7F},
-    {2083, 0x10, 0x7F},         {2084, 0x20, 0x7F},         {2085, 0x40, 0x7F},        {2009, 0x80, 0x180},
-    {2010, 0x100, 0x180},       {3501, 0x200, 0x600},       {3502, 0x400, 0x600},      {3240, 0x800, 0x1800},
-    {3250, 0x1000, 0x1800},     {2031, 0x2000, 0xE000},     {2032, 0x4000, 0xE000},    {2033, 0x8000, 0xE000},
-    {3030, 0x10000, 0xF0000},   {3031, 0x20000, 0xF0000},   {3032, 0x40000, 0xF0000},  {3033, 0x80000, 0xF0000},
-    {3510, 0x100000, 0x300000}, {3511, 0x200000, 0x300000},
-};
-
-constexpr unsigned kFirstDpiStageId = 3290;
-constexpr unsigned kLastDpiStageId = 3297;
-constexpr unsigned kHoverReportingButton = 3502;
 
 ColorRef StateColour(int state) {
   if (state == kStatePressed) return kButtonStyle.pressedText;
@@ -39,25 +22,64 @@ const SkinImage& LookImage(int look, const SkinImage& normal, const SkinImage& h
 
 }  // namespace
 
-std::uint32_t& RadioSelectionMask() {
-  static std::uint32_t mask = kInitialRadioSelectionMask;
-  return mask;
-}
+// ---- selections ----
 
-bool RadioGroupOf(unsigned id, std::uint32_t& bit, std::uint32_t& group) {
-  for (const RadioEntry& entry : kRadioGroups) {
-    if (entry.id == id) {
-      bit = entry.bit;
-      group = entry.group;
-      return true;
-    }
+const RadioMember* RadioSelection::Find(unsigned memberId) const {
+  for (const RadioMember& member : members_) {
+    if (member.id == memberId) return &member;
   }
-  return false;
+  return nullptr;
 }
 
-std::uint32_t& DpiStageMask() {
-  static std::uint32_t mask = kInitialDpiStageMask;
-  return mask;
+bool RadioSelection::IsSelected(unsigned memberId) const {
+  const RadioMember* member = Find(memberId);
+  return member != nullptr && (mask & member->bit) != 0;
+}
+
+bool RadioSelection::Select(unsigned memberId) {
+  const RadioMember* member = Find(memberId);
+  if (member == nullptr) return false;
+  const std::uint32_t before = mask;
+  mask = (mask & ~member->group) | member->bit;
+  return mask != before;
+}
+
+int StageSelection::StageOf(unsigned stageId) const {
+  const int stages = std::min(count, kMaxStages);
+  if (stageId < firstId || stageId - firstId >= static_cast<unsigned>(std::max(stages, 0))) return 0;
+  return static_cast<int>(stageId - firstId) + 1;
+}
+
+bool StageSelection::IsSelected(unsigned stageId) const {
+  const int stage = StageOf(stageId);
+  return stage > 0 && (mask & (1U << (stage - 1))) != 0;
+}
+
+bool StageSelection::Select(unsigned stageId) {
+  const int stage = StageOf(stageId);
+  if (stage == 0) return false;
+  const int stages = std::min(count, kMaxStages);
+  const auto bitsUpTo = [](int n) { return n >= kMaxStages ? ~0U : (1U << n) - 1U; };
+  const std::uint32_t before = mask;
+  mask = (mask & ~bitsUpTo(stages)) | bitsUpTo(stage);
+  return mask != before;
+}
+
+int TabSelection::IndexOf(unsigned tabId) const {
+  if (tabId < firstId || count <= 0 || tabId - firstId >= static_cast<unsigned>(count)) return -1;
+  return static_cast<int>(tabId - firstId);
+}
+
+bool TabSelection::IsSelected(unsigned tabId) const {
+  const int i = IndexOf(tabId);
+  return i >= 0 && index != nullptr && *index == i;
+}
+
+bool TabSelection::Select(unsigned tabId) {
+  const int i = IndexOf(tabId);
+  if (i < 0 || index == nullptr || *index == i) return false;
+  *index = i;
+  return true;
 }
 
 // ---- shared state machine ----
@@ -124,7 +146,7 @@ void CImageButton::SetTextInset(int leftPixels) {
 }
 
 void CImageButton::OnMoved(bool inside) {
-  if (id == kHoverReportingButton && inside) Notify(id, 0, kNotifyHoverMove);
+  if (reportsHover && inside) Notify(id, 0, kNotifyHoverMove);
 }
 
 void CImageButton::SendClicked() { Notify(id, id, kNotifyClicked); }
@@ -193,8 +215,9 @@ void CCheckButton::ReleaseImages() {
 // ---- CRadioButton ----
 
 CRadioButton::CRadioButton(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
-                           bool isVisible, bool isShown, bool isDisabled)
-    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true) {}
+                           bool isVisible, bool isShown, bool isDisabled, RadioSelection* radios)
+    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
+      selection(radios) {}
 
 bool CRadioButton::SetNormalImage(const QString& file) {
   return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
@@ -206,21 +229,13 @@ bool CRadioButton::SetDownImage(const QString& file) {
   return LoadSkinImage(selectedImage, file, imageWidth, imageHeight);
 }
 
-bool CRadioButton::IsSelected() const {
-  std::uint32_t bit = 0;
-  std::uint32_t group = 0;
-  return RadioGroupOf(id, bit, group) && (RadioSelectionMask() & bit) != 0;
-}
+bool CRadioButton::IsSelected() const { return selection != nullptr && selection->IsSelected(id); }
 
 bool CRadioButton::ApplyClick(int, int) {
-  std::uint32_t bit = 0;
-  std::uint32_t group = 0;
-  if (!RadioGroupOf(id, bit, group)) return false;
-  const std::uint32_t before = RadioSelectionMask();
-  RadioSelectionMask() = (before & ~group) | bit;
-  // The other buttons of the group draw from the mask too; the host repaints them with the window.
-  if (hostWnd != nullptr && before != RadioSelectionMask()) hostWnd->Invalidate();
-  return before != RadioSelectionMask();
+  if (selection == nullptr || !selection->Select(id)) return false;
+  // The other buttons of the group draw from the same word; the host repaints them with the window.
+  if (hostWnd != nullptr) hostWnd->Invalidate();
+  return true;
 }
 
 void CRadioButton::Draw(QPainter& painter, const Rect&) {
@@ -238,9 +253,10 @@ void CRadioButton::ReleaseImages() {
 // ---- CDPIRadioButton ----
 
 CDPIRadioButton::CDPIRadioButton(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
-                                 bool isVisible, bool isShown, bool isDisabled)
+                                 bool isVisible, bool isShown, bool isDisabled, StageSelection* stages)
     : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
-      textColor(kButtonStyle.normalText) {}
+      textColor(kButtonStyle.normalText),
+      selection(stages) {}
 
 bool CDPIRadioButton::SetNormalImage(const QString& file) {
   return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
@@ -252,22 +268,14 @@ bool CDPIRadioButton::SetDownImage(const QString& file) {
   return LoadSkinImage(selectedImage, file, imageWidth, imageHeight);
 }
 
-int CDPIRadioButton::Stage() const {
-  return id >= kFirstDpiStageId && id <= kLastDpiStageId ? static_cast<int>(id - kFirstDpiStageId) + 1 : 0;
-}
+int CDPIRadioButton::Stage() const { return selection != nullptr ? selection->StageOf(id) : 0; }
 
-bool CDPIRadioButton::IsSelected() const {
-  const int stage = Stage();
-  return stage > 0 && (DpiStageMask() & (1U << (stage - 1))) != 0;
-}
+bool CDPIRadioButton::IsSelected() const { return selection != nullptr && selection->IsSelected(id); }
 
 bool CDPIRadioButton::ApplyClick(int, int) {
-  const int stage = Stage();
-  if (stage == 0) return false;
-  const std::uint32_t before = DpiStageMask();
-  DpiStageMask() = (before & ~0xFFU) | ((1U << stage) - 1U);
-  if (hostWnd != nullptr && before != DpiStageMask()) hostWnd->Invalidate();
-  return before != DpiStageMask();
+  if (selection == nullptr || !selection->Select(id)) return false;
+  if (hostWnd != nullptr) hostWnd->Invalidate();
+  return true;
 }
 
 void CDPIRadioButton::Draw(QPainter& painter, const Rect&) {
@@ -393,9 +401,9 @@ void CComboButton::ReleaseImages() {
 
 // ---- CLinkButton ----
 
-CLinkButton::CLinkButton(CWindowBase* host, const Rect& controlRect, QString caption, unsigned format,
-                         bool isVisible, bool isShown, bool isDisabled)
-    : CButtonBase(host, kId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
+CLinkButton::CLinkButton(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
+                         unsigned format, bool isVisible, bool isShown, bool isDisabled)
+    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
       textFormat(format) {}
 
 void CLinkButton::OnMoved(bool inside) {
@@ -410,9 +418,9 @@ void CLinkButton::Draw(QPainter& painter, const Rect&) {
 
 // ---- CPowerManageButton ----
 
-CPowerManageButton::CPowerManageButton(CWindowBase* host, const Rect& controlRect, QString caption,
-                                       bool isVisible, bool isShown, bool isDisabled)
-    : CButtonBase(host, kId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
+CPowerManageButton::CPowerManageButton(CWindowBase* host, unsigned controlId, const Rect& controlRect,
+                                       QString caption, bool isVisible, bool isShown, bool isDisabled)
+    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
       value(PowerDialStyle::kInitialValue) {
   BuildWedges();
 }

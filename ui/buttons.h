@@ -5,20 +5,12 @@
 #include <cstdint>
 
 #include "ui/control_base.h"
+#include "ui/selections.h"
 #include "ui/skin.h"
 
 namespace pelrin {
 
 enum ButtonState : int { kStateNormal = 0, kStateHover = 1, kStatePressed = 2 };
-
-// Selection bits of the radio-style buttons, shared with the code that loads settings into them.
-inline constexpr std::uint32_t kInitialRadioSelectionMask = 0x00280282;
-std::uint32_t& RadioSelectionMask();
-// The bit of a radio button and the bits of its group; false for identifiers outside every group.
-bool RadioGroupOf(unsigned id, std::uint32_t& bit, std::uint32_t& group);
-// DPI stages 1 to 8 drawn as selected, in the low byte; initially 0x02.
-inline constexpr std::uint32_t kInitialDpiStageMask = 0x02;
-std::uint32_t& DpiStageMask();
 
 // Hover follows the pointer, a press holds until release, a release inside clicks. Members change only
 // what a click does to them, what they report and how they look.
@@ -57,6 +49,7 @@ class CImageButton : public CButtonBase {
   int imageWidth = 0, imageHeight = 0;
   unsigned textFormat;
   int leftInset = 0, rightInset = 0;
+  bool reportsHover = false;  // every move inside reports code 12
 
  protected:
   void OnMoved(bool inside) override;
@@ -90,10 +83,11 @@ class CCheckButton : public CButtonBase {
   bool ApplyClick(int x, int y) override;
 };
 
+// Drawn selected when its bit of `selection` is set; a click selects it in its group.
 class CRadioButton : public CButtonBase {
  public:
   CRadioButton(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown,
-               bool disabled);
+               bool disabled, RadioSelection* selection = nullptr);
   bool SetNormalImage(const QString& file);
   bool SetHoverImage(const QString& file);
   bool SetDownImage(const QString& file);
@@ -103,19 +97,21 @@ class CRadioButton : public CButtonBase {
 
   SkinImage normalImage, hoverImage, selectedImage;
   int imageWidth = 0, imageHeight = 0;
+  RadioSelection* selection;  // owned by the window; none: never selected
 
  protected:
   bool ApplyClick(int x, int y) override;
 };
 
+// A stage of a StageSelection run: drawn selected with the stages below it, showing its DPI value.
 class CDPIRadioButton : public CButtonBase {
  public:
   CDPIRadioButton(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown,
-                  bool disabled);
+                  bool disabled, StageSelection* selection = nullptr);
   bool SetNormalImage(const QString& file);
   bool SetHoverImage(const QString& file);
   bool SetDownImage(const QString& file);
-  // Stage 1 to 8 for identifiers 3290 to 3297, else 0.
+  // Stage 1 to count of its run, else 0.
   int Stage() const;
   bool IsSelected() const;
   void Draw(QPainter& painter, const Rect& update) override;
@@ -125,6 +121,7 @@ class CDPIRadioButton : public CButtonBase {
   int imageWidth = 0, imageHeight = 0;
   int value = 0;  // DPI in units of 50
   ColorRef textColor;
+  StageSelection* selection;  // owned by the window
 
  protected:
   bool ApplyClick(int x, int y) override;
@@ -188,9 +185,8 @@ class CComboButton : public CButtonBase {
 
 class CLinkButton : public CButtonBase {
  public:
-  static constexpr unsigned kId = 3503;
-  CLinkButton(CWindowBase* host, const Rect& rect, QString caption, unsigned textFormat, bool visible, bool shown,
-              bool disabled);
+  CLinkButton(CWindowBase* host, unsigned id, const Rect& rect, QString caption, unsigned textFormat, bool visible,
+              bool shown, bool disabled);
   void Draw(QPainter& painter, const Rect& update) override;
 
   unsigned textFormat;
@@ -202,8 +198,7 @@ class CLinkButton : public CButtonBase {
 
 class CPowerManageButton : public CButtonBase {
  public:
-  static constexpr unsigned kId = 3500;
-  CPowerManageButton(CWindowBase* host, const Rect& rect, QString caption, bool visible, bool shown,
+  CPowerManageButton(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown,
                      bool disabled);
   bool LoadImages();  // the eight dial images of 3 to 10 minutes
   void SetControlRect(const Rect& newRect) override;

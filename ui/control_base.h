@@ -52,6 +52,7 @@ class CControlBase {
   bool shown;
   bool disabled;  // every mouse handler ignores the event while set
   bool mouseEnabled;
+  bool repaintsWindow = false;  // a change of this control's look repaints the whole window
   QString text;
   CWindowBase* hostWnd;
   QFont font;

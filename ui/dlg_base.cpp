@@ -78,9 +78,10 @@ void CDlgBase::SetDesignSize(int width, int height) {
   windowHeight = Scaled(height);
 }
 
-void CDlgBase::AddControlOwned(int list, std::unique_ptr<CControlBase> control) {
-  if (list < 1 || list > kControlListCount || !control) return;
+bool CDlgBase::AddControlOwned(int list, std::unique_ptr<CControlBase> control) {
+  if (list < 1 || list > kControlListCount || !control) return false;
   lists_[static_cast<std::size_t>(list - 1)].push_back(std::move(control));
+  return true;
 }
 
 CControlBase* CDlgBase::GetControl(unsigned id) const {
@@ -183,7 +184,8 @@ CWndPopup* CDlgBase::Popup(int slot) const {
 
 bool CDlgBase::OnInitDialog() {
   if (!icon.isNull()) setWindowIcon(icon);
-  setWindowTitle(QString::fromLatin1(kDialogStyle.windowTitle));
+  // Windows set their own title (the task bar shows it); a dialog without one takes its owner's.
+  if (windowTitle().isEmpty() && parentWidget() != nullptr) setWindowTitle(parentWidget()->window()->windowTitle());
   captionFont = MakeCaptionFont(logicalDpiY());
   setFixedSize(windowWidth, windowHeight);
   show();
@@ -276,16 +278,6 @@ void CDlgBase::paintEvent(QPaintEvent* event) {
 
 // ---- mouse routing ----
 
-bool CDlgBase::RepaintsWholeWindow(unsigned id) {
-  switch (id) {
-    case 2040: case 2049: case 2050: case 2051: case 2052: case 2053:
-    case 3001: case 3002: case 3003: case 3004: case 3007: case 3008: case 3009:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void CDlgBase::RouteMouseMove(unsigned flags, QPoint p) {
   // Qt reports leaving for every window that tracks the mouse, so the request always succeeds.
   tracking_ = true;
@@ -373,7 +365,7 @@ void CDlgBase::RouteLButtonUp(unsigned flags, QPoint p) {
     CControlBase* control = hover_;
     const Rect r = control->rect;
     if (control->OnLButtonUp(flags, p.x(), p.y())) {
-      if (RepaintsWholeWindow(control->id)) {
+      if (control->repaintsWindow) {
         Invalidate();
       } else {
         InvalidateRect(control->rect);

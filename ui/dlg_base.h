@@ -33,12 +33,12 @@ class CDlgBase : public CWindowBase {
   void SetDesignSize(int width, int height);
   QSize DesignSize() const { return designSize_; }
 
-  // Appends a control to list 1 to 7 and returns it; the dialog owns it from now on.
+  // Appends a control to list 1 to 7 and returns it; the dialog owns it from now on. A list outside 1 to 7
+  // takes nothing: the control is deleted and the result is null.
   template <class T>
   T* AddControl(int list, std::unique_ptr<T> control) {
     T* raw = control.get();
-    AddControlOwned(list, std::unique_ptr<CControlBase>(std::move(control)));
-    return raw;
+    return AddControlOwned(list, std::unique_ptr<CControlBase>(std::move(control))) ? raw : nullptr;
   }
   // The first control with this identifier, lists 1 to 7 in order; null when none has it.
   CControlBase* GetControl(unsigned id) const;
@@ -121,9 +121,8 @@ class CDlgBase : public CWindowBase {
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  void AddControlOwned(int list, std::unique_ptr<CControlBase> control);
+  bool AddControlOwned(int list, std::unique_ptr<CControlBase> control);
   void Initialise();
-  static bool RepaintsWholeWindow(unsigned id);
 
   std::array<ControlList, kControlListCount> lists_;
   std::array<QPointer<CWndPopup>, kPopupSlotCount> popups_;

@@ -17,9 +17,9 @@ int VisibleListRows(int height) {
 
 // ---- CEditShowList ----
 
-CEditShowList::CEditShowList(CWindowBase* host, const Rect& controlRect, QString caption, bool isVisible,
-                             bool isShown, bool isDisabled)
-    : CButtonBase(host, kId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true) {}
+CEditShowList::CEditShowList(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
+                             bool isVisible, bool isShown, bool isDisabled)
+    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true) {}
 
 bool CEditShowList::SetFolderIcons(const QString& open, const QString& closed) {
   bool both = LoadSkinImage(openIcon, open, iconWidth, iconHeight);
@@ -142,9 +142,9 @@ QString ActionText(std::uint32_t action, const IActionListModel& names) {
   }
 }
 
-CImageShowList::CImageShowList(CWindowBase* host, const Rect& controlRect, QString caption, bool isVisible,
-                               bool isShown, bool isDisabled)
-    : CButtonBase(host, kId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true) {}
+CImageShowList::CImageShowList(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
+                               bool isVisible, bool isShown, bool isDisabled)
+    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true) {}
 
 bool CImageShowList::SetIcons(const QString& keyDown, const QString& keyUp, const QString& delay) {
   bool all = LoadSkinImage(keyDownIcon, keyDown, iconWidth, iconHeight);

@@ -45,8 +45,7 @@ struct ClickPosition {
 
 class CEditShowList : public CButtonBase {
  public:
-  static constexpr unsigned kId = 2015;
-  CEditShowList(CWindowBase* host, const Rect& rect, QString caption, bool visible, bool shown, bool disabled);
+  CEditShowList(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown, bool disabled);
   void SetModel(ITreeListModel* treeModel) { model = treeModel; }
   bool SetFolderIcons(const QString& open, const QString& closed);
   // Scrolls so that the selected row is in view.
@@ -86,9 +85,8 @@ QString ActionText(std::uint32_t action, const IActionListModel& names);
 
 class CImageShowList : public CButtonBase {
  public:
-  static constexpr unsigned kId = 2020;
   static constexpr int kMaxActions = 336;
-  CImageShowList(CWindowBase* host, const Rect& rect, QString caption, bool visible, bool shown, bool disabled);
+  CImageShowList(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown, bool disabled);
   void SetModel(const IActionListModel* actionModel) { model = actionModel; }
   bool SetIcons(const QString& keyDown, const QString& keyUp, const QString& delay);
   int RowCount() const;

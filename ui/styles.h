@@ -74,7 +74,6 @@ struct DialogStyle {
   ColorRef defaultFill = Rgb(186, 226, 239);
   int iconResource = 128;
   int defaultFrameSize = 100;
-  const char* windowTitle = "ZORVEL GAMING QX7 WL";
 };
 inline constexpr DialogStyle kDialogStyle{};
 

@@ -64,8 +64,9 @@ FillPart BatteryFill(const Rect& rect, int imageWidth, int imageHeight, int leve
   return FillFrom(rect, y0, imageWidth, imageHeight, s);
 }
 
-CBattery::CBattery(CWindowBase* host, const Rect& controlRect, QString caption, bool isVisible, bool isShown)
-    : CButtonBase(host, kId, controlRect, std::move(caption), isVisible, isShown, true, true),
+CBattery::CBattery(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption, bool isVisible,
+                   bool isShown)
+    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, true, true),
       fillTop(kBatteryStyle.fillTop),
       fillHeight(kBatteryStyle.fillHeight),
       chargingLevel(kBatteryStyle.chargingLevel) {}
@@ -289,20 +290,12 @@ bool CVerticalSliderControl::OnLButtonUp(unsigned flags, int x, int y) {
 
 // ---- CTabControl ----
 
-namespace {
-int g_tabIndex = 0;
-int* g_tabIndexStorage = &g_tabIndex;
-}  // namespace
-
-int CurrentTabIndex() { return *g_tabIndexStorage; }
-void SetCurrentTabIndex(int index) { *g_tabIndexStorage = index; }
-void BindCurrentTabIndex(int* storage) { g_tabIndexStorage = storage != nullptr ? storage : &g_tabIndex; }
-
 CTabControl::CTabControl(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
-                         unsigned format, bool isVisible, bool isShown, bool isDisabled)
+                         unsigned format, bool isVisible, bool isShown, bool isDisabled, TabSelection* tabs)
     : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
       textFormat(format),
-      leftInset(kTabStyle.leftInset) {}
+      leftInset(kTabStyle.leftInset),
+      selection(tabs) {}
 
 bool CTabControl::SetNormalImage(const QString& file) {
   return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
@@ -320,11 +313,9 @@ void CTabControl::SetTextInset(int leftPixels, int rightPixels) {
 }
 
 bool CTabControl::ApplyClick(int, int) {
-  if (id < kFirstTabId || id > kLastTabId) return false;
-  const int before = CurrentTabIndex();
-  SetCurrentTabIndex(static_cast<int>(id - kFirstTabId));
-  if (hostWnd != nullptr && before != CurrentTabIndex()) hostWnd->Invalidate();
-  return before != CurrentTabIndex();
+  if (selection == nullptr || !selection->Select(id)) return false;
+  if (hostWnd != nullptr) hostWnd->Invalidate();
+  return true;
 }
 
 bool CTabControl::OnRButtonUp(unsigned, int x, int y) {
@@ -334,7 +325,7 @@ bool CTabControl::OnRButtonUp(unsigned, int x, int y) {
 
 void CTabControl::Draw(QPainter& painter, const Rect&) {
   int look = state;
-  if (id == kFirstTabId + static_cast<unsigned>(CurrentTabIndex())) look = state == kStateHover ? 3 : 2;
+  if (IsSelected()) look = state == kStateHover ? 3 : 2;
   const SkinImage* images[] = {&normalImage, &hoverImage, &selectedImage, &selectedHoverImage};
   DrawImage(painter, *images[look], rect, QRect(0, 0, imageWidth, imageHeight));
   DrawCaption(painter, text, kTabStyle.text, leftInset, rightInset, textFormat);

@@ -45,10 +45,9 @@ FillPart BatteryFill(const Rect& rect, int imageWidth, int imageHeight, int leve
 
 class CBattery : public CButtonBase {
  public:
-  static constexpr unsigned kId = 3406;
   enum Mode : int { kOnBattery = 0, kCharging = 1, kFull = 2 };
 
-  CBattery(CWindowBase* host, const Rect& rect, QString caption, bool visible, bool shown);
+  CBattery(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown);
   bool SetImages(const QString& full, const QString& empty, const QString& charging, const QString& overlay);
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
@@ -129,18 +128,12 @@ class CDPIValueShowControl : public CValueBarControl {
   using CValueBarControl::CValueBarControl;
 };
 
-// The selected tab is the one whose identifier is the first tab's plus the current index.
-inline constexpr unsigned kFirstTabId = 2049;
-inline constexpr unsigned kLastTabId = 2053;
-int CurrentTabIndex();
-void SetCurrentTabIndex(int index);
-// Lets the app keep the index in its own variable; null returns to the toolkit's own.
-void BindCurrentTabIndex(int* storage);
-
+// A tab of a TabSelection run: a click makes it the current one, and the current one draws selected.
 class CTabControl : public CButtonBase {
  public:
   CTabControl(CWindowBase* host, unsigned id, const Rect& rect, QString caption, unsigned textFormat, bool visible,
-              bool shown, bool disabled);
+              bool shown, bool disabled, TabSelection* selection = nullptr);
+  bool IsSelected() const { return selection != nullptr && selection->IsSelected(id); }
   bool SetNormalImage(const QString& file);
   bool SetHoverImage(const QString& file);
   bool SetSelectedImage(const QString& file);
@@ -154,6 +147,7 @@ class CTabControl : public CButtonBase {
   int imageWidth = 0, imageHeight = 0;
   unsigned textFormat;
   int leftInset, rightInset = 0;
+  TabSelection* selection;  // owned by the window
 
  protected:
   bool ApplyClick(int x, int y) override;

@@ -3,8 +3,11 @@
 // is that overhead).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "device/full_profile.h"
 #include "device/sim/simulated_mouse.h"
@@ -94,6 +97,42 @@ void BM_PassOverheadBeyondWaits(benchmark::State& state) {
   state.counters["demanded_wait_ms"] = static_cast<double>(clock.TotalWaited().count());
 }
 BENCHMARK(BM_PassOverheadBeyondWaits)->Unit(benchmark::kMicrosecond);
+
+// The same pass paced by deadlines, as the window runs it: the pass itself (encode, compare, queue, first
+// frame) is timed; each later step of the event loop sends one frame, and the 99th percentile and the
+// longest of those steps are the counters: together they bound what a pass adds to the loop's longest
+// stall (the longest step over many thousands also catches the scheduler's own interruptions).
+void BM_DeadlinePassSteps(benchmark::State& state) {
+  BusyProfile busy;
+  ManualClock clock;
+  SimulatedMouse mouse(clock);
+  SimulatedTransport transport(mouse, false, true);
+  ReportChannel channel(transport, clock, Pacing::kDeadlines);
+  std::optional<SettingsSync> sync;
+  std::vector<double> stepsUs;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sync.emplace(channel, busy);
+    mouse.ClearFrames();
+    sync->MarkChanged(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(sync->SyncSettings());
+    state.PauseTiming();
+    while (const std::optional<Microseconds> next = channel.NextDeadline()) {
+      clock.Advance(*next - clock.Now());
+      const auto start = std::chrono::steady_clock::now();
+      channel.SendDue();
+      stepsUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    clock.Advance(Milliseconds{60});
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = static_cast<double>(mouse.frames().size());
+  std::sort(stepsUs.begin(), stepsUs.end());
+  state.counters["p99_step_us"] = stepsUs.empty() ? 0 : stepsUs[stepsUs.size() * 99 / 100];
+  state.counters["longest_step_us"] = stepsUs.empty() ? 0 : stepsUs.back();
+}
+BENCHMARK(BM_DeadlinePassSteps)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelrin

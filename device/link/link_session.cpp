@@ -1,4 +1,4 @@
-// The window's timers and hand-overs around the device link, for programs without a window.
+// The window's timers and hand-overs around the device link, driven by deadlines.
 #include "device/link/link_session.h"
 
 #include <poll.h>
@@ -11,7 +11,9 @@ namespace pelrin::device {
 LinkSession::LinkSession(hid::HidBackend& backend, Clock& clock, SyncModel& model, SensorSettings& sensor,
                          SessionEvents events)
     : clock_(clock), model_(model), sensor_(sensor), events_(std::move(events)), link_(backend, *this),
-      channel_(link_, clock), sync_(channel_, model), backend_(backend) {}
+      channel_(link_, clock, Pacing::kDeadlines), sync_(channel_, model), backend_(backend) {
+  channel_.OnStatusReply([this](const Report& reply) { TakeStatusReply(reply); });
+}
 
 LinkSession::~LinkSession() { link_.StopReaders(); }
 
@@ -32,6 +34,11 @@ void LinkSession::RequestSync(unsigned flags) {
   syncDue_ = clock_.Now() + kSyncDelay;
 }
 
+void LinkSession::SyncNow(unsigned flags) {
+  sync_.MarkChanged(flags);
+  RunPass();
+}
+
 void LinkSession::RequestDiscoverySync() {
   sync_.SuppressProgressOnce();
   RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged);
@@ -39,11 +46,27 @@ void LinkSession::RequestDiscoverySync() {
 
 void LinkSession::StartConnectionTimer() { tickDue_ = clock_.Now() + kConnectionTimerPeriod; }
 
-void LinkSession::QueryStatus() {
-  const std::optional<Report> reply = channel_.QueryStatus();
-  if (!reply) return;
-  const StatusEffects effects = HandleStatusReply(*reply, sensor_, battery_);
+void LinkSession::QueryStatus() { channel_.RequestStatus(); }
+
+void LinkSession::TakeStatusReply(const Report& reply) {
+  const StatusEffects effects = HandleStatusReply(reply, sensor_, battery_);
   if (effects.accepted && events_.status) events_.status(battery_, effects);
+}
+
+void LinkSession::RunEvery(Milliseconds period, std::function<void()> action) {
+  repeatPeriod_ = period;
+  repeatAction_ = std::move(action);
+  if (period > Milliseconds{0} && repeatAction_) {
+    repeatDue_ = clock_.Now() + period;
+  } else {
+    repeatDue_.reset();
+  }
+}
+
+FactoryResetOutcome LinkSession::FactoryReset(ActiveProfileReset& profile) {
+  const FactoryResetOutcome outcome = RunFactoryReset(channel_, profile, sync_);
+  link_.pollCounter = 0;
+  return outcome;
 }
 
 void LinkSession::ShowBattery() {
@@ -77,6 +100,7 @@ void LinkSession::RunPass() {
 }
 
 void LinkSession::RunDueTimers() {
+  channel_.SendDue();
   const Microseconds now = clock_.Now();
   if (syncDue_ && *syncDue_ <= now) RunPass();
   if (tickDue_ && *tickDue_ <= now) {
@@ -84,16 +108,29 @@ void LinkSession::RunDueTimers() {
     tickDue_ = std::max(*tickDue_ + kConnectionTimerPeriod, now);
     link_.ConnectionTick();
   }
+  if (repeatDue_ && *repeatDue_ <= clock_.Now()) {
+    *repeatDue_ += repeatPeriod_;
+    if (*repeatDue_ <= clock_.Now()) repeatDue_ = clock_.Now() + repeatPeriod_;
+    repeatAction_();
+  }
   if (saveDue_ && *saveDue_ <= clock_.Now()) {
     saveDue_.reset();
     if (events_.save) events_.save();
   }
 }
 
+std::optional<Microseconds> LinkSession::NextDeadline() const {
+  std::optional<Microseconds> next;
+  for (const std::optional<Microseconds>& due : {channel_.NextDeadline(), syncDue_, tickDue_, repeatDue_, saveDue_}) {
+    if (due && (!next || *due < *next)) next = due;
+  }
+  return next;
+}
+
 bool LinkSession::WaitAndDispatch(Milliseconds limit, int wakeFd) {
   Microseconds wait = limit;
-  for (const auto& due : {syncDue_, tickDue_, saveDue_}) {
-    if (due) wait = std::min(wait, std::max(Microseconds{0}, *due - clock_.Now()));
+  if (const std::optional<Microseconds> next = NextDeadline()) {
+    wait = std::min(wait, std::max(Microseconds{0}, *next - clock_.Now()));
   }
   std::array<pollfd, 3> fds{{{backend_.EventFd(), POLLIN, 0}, {link_.InputChangeFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}}};
   const int timeout = static_cast<int>((wait.count() + 999) / 1000);
@@ -111,6 +148,7 @@ bool LinkSession::WaitAndDispatch(Milliseconds limit, int wakeFd) {
 
 void LinkSession::Flush() {
   if (syncDue_) RunPass();
+  channel_.Drain();
   if (saveDue_) {
     saveDue_.reset();
     if (events_.save) events_.save();

@@ -1,5 +1,6 @@
-// LinkSession: the device link with its owner's timers, synchronisation and status handling, without a
-// window. pelrinctl runs on it, and the link's end-to-end tests drive it.
+// LinkSession: the device link with its owner's timers, synchronisation and status handling, as
+// deadlines that an event loop (the window's session driver) or pelrinctl's wait loop runs. Nothing in
+// it sleeps: frames wait in the report channel's outbox for their time.
 #pragma once
 
 #include <functional>
@@ -31,29 +32,53 @@ struct SessionEvents {
 
 class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
  public:
-  // Everything passed in must outlive the session.
+  // Everything passed in must outlive the session. Frames are paced by deadlines: nothing here blocks
+  // except Flush (and WaitAndDispatch, up to its limit).
   LinkSession(hid::HidBackend& backend, Clock& clock, SyncModel& model, SensorSettings& sensor,
               SessionEvents events = {});
   ~LinkSession() override;
 
   // What the main window does at start: register, prime the shadows from the active profile, discover,
-  // and ask a connected mouse for its status. Without `prime` the shadows stay as they are (primed by
-  // the caller, or empty).
+  // and ask a connected mouse for its status (the reply is read 10 ms later, by RunDueTimers). Without
+  // `prime` the shadows stay as they are (primed by the caller, or empty).
   void Start(bool prime = true);
 
-  // Runs what is due: the synchronisation pass (20 ms after the last request), the connection timer
-  // (every second once a device was found) and the deferred save.
+  // Runs what is due: the next frame of a pass or the status read, the synchronisation pass (20 ms after
+  // the last request), the connection timer (every second once a device was found), the repeating action
+  // and the deferred save.
   void RunDueTimers();
+  // The earliest time RunDueTimers has something to do; none while nothing is waiting (a request, a plug
+  // event or an input change brings the next). An event loop arms one timer to it after every dispatch.
+  std::optional<Microseconds> NextDeadline() const;
   // Handles plug events and input changes that are waiting, then runs due timers; waits at most
-  // `limit` (and never past the next timer) for something to happen. Returns true when `wakeFd`
+  // `limit` (and never past the next deadline) for something to happen. Returns true when `wakeFd`
   // (optional, -1 for none) became readable.
   bool WaitAndDispatch(Milliseconds limit, int wakeFd = -1);
-  // Runs a pending pass and a pending save now (before a short-lived program exits).
+  // Runs a pending pass now, waits (through the clock) until its frames and any status exchange are out
+  // and the pause after the last frame has run out, then runs a pending save (before a program exits).
   void Flush();
 
   // Marks groups changed and runs the pass 20 ms later, like every settings handler.
   void RequestSync(unsigned flags);
+  // Marks groups changed and runs the pass now (the OK and apply buttons, the macro manager closing);
+  // its frames go out as their deadlines come.
+  void SyncNow(unsigned flags);
+  // Runs `action` from RunDueTimers every `period`, the first time one period from now; a zero period
+  // stops it. One action at a time.
+  void RunEvery(Milliseconds period, std::function<void()> action);
 
+  // What an event loop watches besides NextDeadline: the backend's plug events (-1 when the backend has
+  // no descriptor: call HandleDeviceEvents now and then) and the readers' input changes.
+  int DeviceEventFd() { return backend_.EventFd(); }
+  int InputChangeFd() const { return link_.InputChangeFd(); }
+  void HandleDeviceEvents() { link_.HandleDeviceEvents(); }
+  void DispatchInputChanges() { link_.DispatchInputChanges(); }
+
+  // After the user confirmed: the reset frame goes after whatever is still queued, the active profile
+  // goes back to its defaults and is saved, the shadows are primed, the connection poll counter is 0.
+  FactoryResetOutcome FactoryReset(ActiveProfileReset& profile);
+
+  Clock& clock() { return clock_; }
   DeviceLink& link() { return link_; }
   ReportChannel& channel() { return channel_; }
   SettingsSync& sync() { return sync_; }
@@ -75,6 +100,7 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   void RefreshFromActiveProfile() override {}
 
   void RunPass();
+  void TakeStatusReply(const Report& reply);
 
   Clock& clock_;
   SyncModel& model_;
@@ -88,6 +114,9 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   std::optional<Microseconds> syncDue_;
   std::optional<Microseconds> tickDue_;
   std::optional<Microseconds> saveDue_;
+  std::optional<Microseconds> repeatDue_;
+  Milliseconds repeatPeriod_{0};
+  std::function<void()> repeatAction_;
   bool ended_ = false;
 };
 

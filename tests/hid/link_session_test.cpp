@@ -14,13 +14,18 @@ namespace {
 
 using hid::SimulatedDevice;
 
-struct Model : SyncModel, SensorSettings {
+struct Model : SyncModel, SensorSettings, ActiveProfileReset {
   Model() { BuildDpiTable(0x3325, table); }
   ProfileRecord& ActiveProfile() override { return profile; }
   const DpiTable& DpiTableInForce() const override { return table; }
   const MacroLibrary& Library() const override { return library; }
   std::uint16_t SensorInForce() const override { return sensor; }
   void SwitchSensor(std::uint16_t code) override { sensor = code; }
+  void ResetActiveProfileKeepingName() override {
+    const std::u16string name = profile.Value(kProfileName);
+    profile = DefaultProfileRecord(0, 0x3325);
+    profile.SetValue(kProfileName, name);
+  }
 
   ProfileRecord profile = DefaultProfileRecord(0, 0x3325);
   DpiTable table;
@@ -51,7 +56,8 @@ class LinkSessionTest : public ::testing::Test {
     for (SimulatedDevice device : devices) backend.Plug(device);
     session.Start();
     ASSERT_TRUE(WaitUntil([&] { return backend.BlockedReaders() == static_cast<int>(devices.size()); }));
-    Elapse(Milliseconds{100});
+    // The connection's pass paces six key positions: the line is free again after 20 + 360 ms.
+    Elapse(Milliseconds{500});
   }
 
   ManualClock clock;
@@ -130,6 +136,123 @@ TEST_F(LinkSessionTest, UnpluggingTheLastDeviceEndsTheSessionAndAPendingPassDoes
   EXPECT_TRUE(session.ended());
   Elapse(Milliseconds{100});
   EXPECT_TRUE(TakeCommands().empty());
+}
+
+// The mouse's buttons within the 20 ms before a pass: the user's change still goes out, with the stage
+// the mouse reported, and the rate the mouse reported is not sent back.
+TEST_F(LinkSessionTest, AChangeWaitingForItsPassSurvivesTheMouseButtons) {
+  Started({SimulatedDevice::kWired});
+  TakeCommands();
+  model.profile.XYSetting[1] = 30;
+  session.RequestSync(kSettingsChanged);
+  ASSERT_TRUE(firmware.PressDpiButton());
+  ASSERT_TRUE(firmware.PressPollingButton());
+  const auto [stageBits, interval] = firmware.WithMouse([](SimulatedMouse& m) {
+    return std::pair{static_cast<std::uint8_t>(m.state().dpiStages[0] >> 4), m.state().pollingInterval};
+  });
+  ASSERT_TRUE(WaitUntil([&] {
+    session.DispatchInputChanges();
+    return changes.size() == 2;
+  }));
+  EXPECT_EQ(model.profile.CurrentDPILevelValue, stageBits - 1);
+  EXPECT_EQ(model.profile.PollingRateValue[0], PollingIndexFromInterval(interval));
+
+  Elapse(Milliseconds{200});
+  const auto frames = firmware.WithMouse([](SimulatedMouse& m) { return m.frames(); });
+  ASSERT_EQ(frames.size(), 1u) << "the DPI stages only, no polling rate";
+  EXPECT_EQ(frames[0].bytes[kCommandByte], static_cast<std::uint8_t>(Command::kSetDpiStages));
+  EXPECT_EQ(frames[0].bytes[kPayloadOffset] >> 4, stageBits);
+  EXPECT_EQ(frames[0].bytes[kPayloadOffset + 4], 30 + 1) << "stage 2's new value (sensor 0x3325 sends index + 1)";
+  firmware.WithMouse([&](SimulatedMouse& m) {
+    EXPECT_EQ(m.state().pollingInterval, interval);
+    return 0;
+  });
+}
+
+TEST_F(LinkSessionTest, NextDeadlineIsTheEarliestOfItsTimers) {
+  Started({SimulatedDevice::kWired});  // at 0, now 500 ms
+  const Microseconds start = clock.Now() - Milliseconds{500};
+  EXPECT_EQ(session.NextDeadline(), start + Milliseconds{1000}) << "the connection timer";
+  session.RunEvery(Milliseconds{300}, [] {});
+  EXPECT_EQ(session.NextDeadline(), clock.Now() + Milliseconds{300});
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kKeyDebounce, u"4");
+  session.RequestSync(kSettingsChanged);
+  EXPECT_EQ(session.NextDeadline(), clock.Now() + Milliseconds{20});
+  clock.Advance(Milliseconds{20});
+  session.RunDueTimers();
+  EXPECT_EQ(session.NextDeadline(), clock.Now() + Milliseconds{60}) << "the pass's second frame";
+}
+
+// The connection timer's status query at 1000 ms comes while a pass's frames are still on their way.
+TEST_F(LinkSessionTest, AStatusQueryWaitsUntilThePassHasBeenSent) {
+  Started({SimulatedDevice::kWired});
+  TakeCommands();
+  Elapse(Milliseconds{470});  // now 970 ms
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kKeyDebounce, u"4");
+  model.profile.SetValue(kLiftDetectionHeight, u"1");
+  session.RequestSync(kSettingsChanged);
+  Elapse(Milliseconds{20});
+  session.link().pollCounter = 20;  // (the pass set it to 0) the next tick asks for the status
+  Elapse(Milliseconds{280});
+  const auto frames = firmware.WithMouse([](SimulatedMouse& m) { return m.frames(); });
+  std::vector<std::pair<Command, long>> sent;
+  for (const RecordedFrame& frame : frames) {
+    sent.emplace_back(static_cast<Command>(frame.bytes[kCommandByte]), static_cast<long>(frame.time.count() / 1000));
+  }
+  EXPECT_EQ(sent, (std::vector<std::pair<Command, long>>{{Command::kSetPollingRate, 990},
+                                                         {Command::kSetLiftHeight, 1050},
+                                                         {Command::kSetDebounce, 1110},
+                                                         {Command::kGetStatus, 1170}}));
+}
+
+// The window's factory reset while a pass is still going out: the reset comes last, the mouse is taken to
+// hold the defaults, and nothing is written back.
+TEST_F(LinkSessionTest, TheFactoryResetGoesAfterTheFramesStillQueued) {
+  Started({SimulatedDevice::kWired});
+  TakeCommands();
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kKeyDebounce, u"4");
+  model.profile.SetValue(kProfileName, u"Mine");
+  session.RequestSync(kSettingsChanged);
+  Elapse(Milliseconds{30});
+  session.link().pollCounter = 7;
+  EXPECT_TRUE(session.FactoryReset(model).frameSent);
+  EXPECT_EQ(session.link().pollCounter, 0);
+  EXPECT_EQ(model.profile.Value(kProfileName), u"Mine");
+  EXPECT_EQ(model.profile.PollingRateValue, DefaultProfileRecord(0, 0x3325).PollingRateValue);
+  session.RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
+  Elapse(Milliseconds{1000});
+  EXPECT_EQ(TakeCommands(), (std::vector<Command>{Command::kSetPollingRate, Command::kSetDebounce,
+                                                  Command::kFactoryReset}));
+}
+
+// pelrinctl waits out a pass with Flush: the clock sees the same pauses a pass that slept through them had.
+TEST_F(LinkSessionTest, FlushWaitsThroughTheClockForEveryPause) {
+  Started({SimulatedDevice::kReceiver});
+  const int strokes[] = {3, 9, 13, 1};
+  const std::size_t buttons[] = {1, 2, 4, 5};
+  for (int m = 0; m < 4; ++m) {
+    MacroItem item;
+    item.name = u"macro";
+    item.macro = std::make_unique<MacroKey>(CreateMacroKey(item.name));
+    item.macro->index = static_cast<std::uint32_t>(70 + m);
+    for (int i = 0; i < strokes[m]; ++i) InsertStroke(*item.macro, item.macro->actionCount, 0x41);
+    KeyAssignment& slot = model.profile.keyAssignments[buttons[m]];
+    CopyMacroKey(slot.macro, *item.macro);
+    slot.macroIndex = item.macro->index;
+    slot.value = {0x90, 0x00, 0x00};
+    model.library.Store({0, m, 0, 0}, std::move(item));
+  }
+  TakeCommands();
+  clock.ClearWaits();
+  session.RequestSync(kKeysChanged | kSettingsChanged);
+  session.Flush();
+  // Six key positions; then per macro slot one pause per packet (1, 3, 4 and 1 packets) and one more.
+  EXPECT_EQ(clock.waits(), std::vector<Milliseconds>(6 + 2 + 4 + 5 + 2, Milliseconds{60}));
+  EXPECT_EQ(TakeCommands().size(), 4u + 1 + 3 + 4 + 1);
+  EXPECT_TRUE(session.channel().Idle());
 }
 
 }  // namespace

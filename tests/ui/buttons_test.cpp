@@ -12,8 +12,6 @@ class ButtonTest : public QtFixture {
     normal = skins.Add(QStringLiteral("n.png"), 10, 10, Qt::darkGray);
     hover = skins.Add(QStringLiteral("o.png"), 10, 10, Qt::white);
     down = skins.Add(QStringLiteral("d.png"), 10, 10, Qt::yellow);
-    RadioSelectionMask() = kInitialRadioSelectionMask;
-    DpiStageMask() = kInitialDpiStageMask;
   }
   template <class T>
   T* WithImages(std::unique_ptr<T> button) {
@@ -61,14 +59,29 @@ TEST_F(ButtonTest, CheckedLookAndTextFollowTheFlag) {
   EXPECT_EQ(header->text, QStringLiteral("open"));
 }
 
+// The radio groups of the main window: identifier, bit, bits of its group.
+constexpr RadioMember kMainWindowRadios[] = {
+    {2006, 0x1, 0x7F},          {2080, 0x2, 0x7F},          {2081, 0x4, 0x7F},         {2082, 0x8, 0x7F},
+    {2083, 0x10, 0x7F},         {2084, 0x20, 0x7F},         {2085, 0x40, 0x7F},        {2009, 0x80, 0x180},
+    {2010, 0x100, 0x180},       {3501, 0x200, 0x600},       {3502, 0x400, 0x600},      {3240, 0x800, 0x1800},
+    {3250, 0x1000, 0x1800},     {2031, 0x2000, 0xE000},     {2032, 0x4000, 0xE000},    {2033, 0x8000, 0xE000},
+    {3030, 0x10000, 0xF0000},   {3031, 0x20000, 0xF0000},   {3032, 0x40000, 0xF0000},  {3033, 0x80000, 0xF0000},
+    {3510, 0x100000, 0x300000}, {3511, 0x200000, 0x300000},
+};
+
 TEST_F(ButtonTest, RadioSelectsItselfAndClearsOnlyItsOwnGroup) {
+  RadioSelection selection(kMainWindowRadios, 0x00280282);
   const unsigned ids[] = {3030, 3031, 3032, 3033, 2009, 2010, 3034};
   std::map<unsigned, CRadioButton*> radios;
   int x = 10;
   for (unsigned id : ids) {
-    radios[id] = WithImages(std::make_unique<CRadioButton>(&host, id, Rect{x, 20, x + 20, 40}, QString(), true, true, false));
+    radios[id] = WithImages(
+        std::make_unique<CRadioButton>(&host, id, Rect{x, 20, x + 20, 40}, QString(), true, true, false, &selection));
     x += 30;
   }
+  // A button without a selection is never drawn selected and a click on it selects nothing.
+  CRadioButton* loose = WithImages(std::make_unique<CRadioButton>(&host, 3030, Rect{300, 20, 320, 40}, QString(),
+                                                                  true, true, false));
   host.Open();
   struct Case { unsigned click; std::uint32_t mask; };
   // From 0x00280282: polling 3033, sleep-check 3501, DPI-tab 2080, lift 2009 and motion 3511 selected.
@@ -78,7 +91,7 @@ TEST_F(ButtonTest, RadioSelectsItselfAndClearsOnlyItsOwnGroup) {
     const Rect r = radios[c.click]->rect;
     host.reports.clear();
     Click(&host, r.left + 5, r.top + 5);
-    EXPECT_EQ(RadioSelectionMask(), c.mask);
+    EXPECT_EQ(selection.mask, c.mask);
     EXPECT_EQ(host.CodesOf(c.click).back(), kNotifyClicked);
   }
   MoveTo(&host, 390, 290);
@@ -86,19 +99,23 @@ TEST_F(ButtonTest, RadioSelectsItselfAndClearsOnlyItsOwnGroup) {
   EXPECT_EQ(Look(radios[3033]), QColor(Qt::darkGray));
   EXPECT_EQ(Look(radios[2010]), QColor(Qt::yellow));
   EXPECT_EQ(Look(radios[2009]), QColor(Qt::darkGray));
+  Click(&host, 305, 25);
+  EXPECT_EQ(selection.mask, 0x00220302U);
+  MoveTo(&host, 390, 290);
+  EXPECT_EQ(Look(loose), QColor(Qt::darkGray));
 }
 
 TEST_F(ButtonTest, DpiStageSelectsStagesUpToItselfAndKeepsHighBits) {
+  StageSelection selection{.firstId = 3290, .count = 8, .mask = 0x1F02};
   std::vector<CDPIRadioButton*> stages;
   for (unsigned k = 0; k < 8; ++k) {
     const int x = 10 + 38 * static_cast<int>(k);
     stages.push_back(WithImages(std::make_unique<CDPIRadioButton>(&host, 3290 + k, Rect{x, 20, x + 26, 31}, QString(),
-                                                                  true, true, false)));
+                                                                  true, true, false, &selection)));
   }
-  DpiStageMask() = 0x1F02;
   host.Open();
   Click(&host, stages[2]->rect.left + 3, 25);
-  EXPECT_EQ(DpiStageMask(), 0x1F07U);
+  EXPECT_EQ(selection.mask, 0x1F07U);
   MoveTo(&host, 390, 290);
   for (std::size_t k = 0; k < 8; ++k) {
     EXPECT_EQ(Look(stages[k]), k < 3 ? QColor(Qt::yellow) : QColor(Qt::darkGray)) << "stage " << k + 1;
@@ -130,8 +147,9 @@ TEST_F(ButtonTest, ComboCountsItsEntryReportsAndHoldsItsLookWhileItsPopupIsOpen)
   EXPECT_EQ(Look(combo), QColor(Qt::darkGray));
 }
 
-TEST_F(ButtonTest, ImageButtonClickCarriesItsIdAndOnlyTheProfileListButtonReportsEveryMove) {
-  WithImages(std::make_unique<CImageButton>(&host, 3502, Rect{20, 20, 89, 40}, QString(), 0, true, true, false));
+TEST_F(ButtonTest, ImageButtonClickCarriesItsIdAndOnlyAHoverReportingButtonReportsEveryMove) {
+  WithImages(std::make_unique<CImageButton>(&host, 3502, Rect{20, 20, 89, 40}, QString(), 0, true, true, false))
+      ->reportsHover = true;
   WithImages(std::make_unique<CImageButton>(&host, 2062, Rect{120, 20, 189, 40}, QString(), 0, true, true, false));
   host.Open();
   for (int x : {25, 30, 35}) MoveTo(&host, x, 30);
@@ -144,11 +162,12 @@ TEST_F(ButtonTest, ImageButtonClickCarriesItsIdAndOnlyTheProfileListButtonReport
 
 TEST_F(ButtonTest, TabClickMakesItsProfileCurrentAndDrawsSelected) {
   int current = 0;
-  BindCurrentTabIndex(&current);
+  TabSelection selection{.firstId = 2049, .count = 5, .index = &current};
   std::vector<CTabControl*> tabs;
   for (unsigned k = 0; k < 3; ++k) {
     const int y = 20 + 25 * static_cast<int>(k);
-    auto tab = std::make_unique<CTabControl>(&host, 2049 + k, Rect{20, y, 182, y + 21}, QString(), 0, true, true, false);
+    auto tab = std::make_unique<CTabControl>(&host, 2049 + k, Rect{20, y, 182, y + 21}, QString(), 0, true, true, false,
+                                             &selection);
     tab->SetNormalImage(normal);
     tab->SetHoverImage(hover);
     tab->SetSelectedImage(down);
@@ -167,15 +186,14 @@ TEST_F(ButtonTest, TabClickMakesItsProfileCurrentAndDrawsSelected) {
   QTest::mouseClick(&host, Qt::RightButton, {}, QPoint(30, 47));
   EXPECT_EQ(host.reports.back(), (Report{2050, 2050, kNotifyRightClicked}));
   EXPECT_EQ(current, 2) << "a right click selects nothing";
-  BindCurrentTabIndex(nullptr);
 }
 
 TEST_F(ButtonTest, LinkReportsEachEntryAndLeaveOnce) {
-  host.AddControl(1, std::make_unique<CLinkButton>(&host, Rect{20, 20, 220, 38}, QStringLiteral("https://x/"), 0, true,
-                                                   true, false));
+  host.AddControl(1, std::make_unique<CLinkButton>(&host, 3503, Rect{20, 20, 220, 38}, QStringLiteral("https://x/"), 0,
+                                                   true, true, false));
   host.Open();
   for (int x : {30, 40, 300, 310, 50, 60, 300}) MoveTo(&host, x, 25);
-  EXPECT_EQ(host.CodesOf(CLinkButton::kId), (std::vector<LPARAM>{4, 5, 4, 5}));
+  EXPECT_EQ(host.CodesOf(3503), (std::vector<LPARAM>{4, 5, 4, 5}));
 }
 
 TEST_F(ButtonTest, SetTextRepaintsOnlyWhenTheTextChanges) {
@@ -209,7 +227,7 @@ TEST_F(ButtonTest, DoubleClickReachesTheSwatchUnderThePointerOnly) {
 }
 
 TEST_F(ButtonTest, SleepDialPicksTheWedgeUnderTheReleaseAndTheLowerOneOnASharedEdge) {
-  auto dial = std::make_unique<CPowerManageButton>(&host, Rect{10, 10, 150, 94}, QString(), true, true, false);
+  auto dial = std::make_unique<CPowerManageButton>(&host, 3500, Rect{10, 10, 150, 94}, QString(), true, true, false);
   CPowerManageButton* power = host.AddControl(1, std::move(dial));
   host.Open();
   struct Case { int dx, dy; int value; bool reported; };

@@ -5,6 +5,8 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/buttons.h"
+#include "ui/control_table.h"
+#include "ui/value_controls.h"
 #include "ui/gallery/gallery_dialog.h"
 #include "ui/popup.h"
 
@@ -64,6 +66,44 @@ TEST_P(GalleryScreenshotTest, EveryControlPaintsItsRectangleAndEverySkinLoads) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, GalleryScreenshotTest, ::testing::Values(1.0F, 2.0F));
 
+// The DPI value bars as the main window lists them: "dpi_bar_1" then "dpi_bar_2". A higher value shows more
+// fill: counted from the bottom, the rows of the bar's middle column that show the fill's blue accent.
+TEST_P(GalleryScreenshotTest, DpiValueBarShowsMoreFillForAHigherValue) {
+  const float s = GetParam();
+  ScaleGuard scale(s);
+  TestHost host;
+  host.resize(200, 400);
+  constexpr int kSteps = 40;
+  const ControlRow rows[] = {{.id = 3300, .kind = ControlKind::kDpiValueShow, .list = 2, .rect = {20, 20, 27, 152},
+                              .images = {"skins/mouse/dpi_bar_1.png", "skins/mouse/dpi_bar_2.png"},
+                              .steps = kSteps}};
+  const std::vector<CControlBase*> built = BuildControls(host, rows, {});
+  ASSERT_EQ(built.size(), 1U);
+  auto* bar = dynamic_cast<CValueBarControl*>(built[0]);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(MissingSkinFiles().isEmpty());
+  const Rect r = bar->rect;
+  const auto filledRows = [&] {
+    const QImage image = host.RenderToImage();
+    int filled = 0;
+    for (int y = r.bottom - 1; y >= r.top && QColor(image.pixel((r.left + r.right) / 2, y)).blue() > 100; --y) {
+      ++filled;
+    }
+    return filled;
+  };
+  int previous = -1;
+  for (int value : {0, 9, 19, 30, 39}) {
+    SCOPED_TRACE(testing::Message() << "value " << value << " at scale " << s);
+    bar->SetValue(value);
+    const int rowsShown = filledRows();
+    // The fill reaches (height * (value + 1) / steps) rows up, a row more when scaled and odd.
+    const int expected = r.Height() * (value + 1) / kSteps;
+    EXPECT_NEAR(rowsShown, expected, 2);
+    EXPECT_GT(rowsShown, previous);
+    previous = rowsShown;
+  }
+}
+
 TEST(EmbeddedImages, MainFrameAndScrollArrowStripsLoadByIdentifier) {
   App();
   if (LoadEmbeddedImage(364).isNull()) GTEST_SKIP() << "the program's embedded images are not built";
@@ -102,7 +142,7 @@ TEST(GalleryMenu, ComboOpensItsMenuAChoiceFillsItAndTheMenuCloses) {
   QTest::mouseMove(menu.data(), QPoint(-5, -5));
   Click(menu.data(), second.left + 5, second.top + 5);
   EXPECT_EQ(combo->GetComboText(), QStringLiteral("Right Button"));
-  QTRY_VERIFY(menu.isNull());
+  ASSERT_TRUE(WaitFor([&] { return menu.isNull(); }));
   EXPECT_FALSE(combo->holdHover);
   EXPECT_EQ(gallery.Popup(0), nullptr);
 }

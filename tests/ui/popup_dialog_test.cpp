@@ -99,10 +99,10 @@ TEST_F(PopupTest, LosingActivationSendsTheMessageOfItsKind) {
     SCOPED_TRACE(c.kind);
     CListPopup* menu = OpenMenu(c.kind);
     menu->activateWindow();
-    QTRY_VERIFY(menu->isActiveWindow());
+    ASSERT_TRUE(WaitFor([&] { return menu->isActiveWindow(); }));
     host.reports.clear();
     host.activateWindow();  // a click elsewhere activates another window
-    QTRY_VERIFY(!menu->isActiveWindow());
+    ASSERT_TRUE(WaitFor([&] { return !menu->isActiveWindow(); }));
     EXPECT_EQ(host.reports, c.expected);
     EXPECT_TRUE(menu->isVisible()) << "the owner decides when to close it";
     host.ClosePopup(0);
@@ -135,7 +135,7 @@ TEST_F(PopupTest, AnOwnerDestroyedWithItsMenuOpenHearsNothingFromIt) {
   owner->OpenPopup(0, menu, {10, 10, 130, 110}, kResult, kOwnerValue);
   QPointer<CListPopup> watch = menu;
   menu->activateWindow();
-  QTRY_VERIFY(menu->isActiveWindow());
+  ASSERT_TRUE(WaitFor([&] { return menu->isActiveWindow(); }));
   owner.reset();
   EXPECT_TRUE(watch.isNull());
   QCoreApplication::processEvents();

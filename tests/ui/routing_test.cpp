@@ -193,14 +193,16 @@ TEST_F(RoutingTest, DisabledControlIgnoresTheMouseAndReportsNothing) {
   EXPECT_TRUE(host.reports.empty());
 }
 
-TEST_F(RoutingTest, ReleaseOfALayoutControlRepaintsTheWholeWindowOthersOnlyThemselves) {
+TEST_F(RoutingTest, ReleaseOfAControlThatRepaintsTheWindowRepaintsAllOthersOnlyThemselves) {
   // A header click re-flows the window: its handler may move anything before the repaint.
+  // The flag, not the identifier, decides: the toolkit knows no window's identifiers.
   struct Case { unsigned id; bool whole; };
-  for (const Case& c : {Case{3001, true}, Case{3009, true}, Case{2049, true}, Case{3010, false}, Case{2100, false}}) {
-    SCOPED_TRACE(c.id);
+  for (const Case& c : {Case{3001, true}, Case{2100, true}, Case{3001, false}, Case{2100, false}}) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.whole ? " repaints the window" : " repaints itself"));
     TestHost window;
     auto check = std::make_unique<CCheckButton>(&window, c.id, Rect{20, 20, 200, 45}, QString(), 0, true, true, false);
     check->SetNormalImage(red);
+    check->repaintsWindow = c.whole;
     CCheckButton* button = window.AddControl(1, std::move(check));
     window.Open();
     QCoreApplication::processEvents();
@@ -236,7 +238,7 @@ TEST_F(RoutingTest, PostedMessagesArriveLaterInOrderAndTimersRestart) {
   QTest::qWait(25);
   host.SetTimer(30, 40);  // restarting pushes the deadline out
   EXPECT_EQ(fired, 0);
-  QTRY_COMPARE_WITH_TIMEOUT(fired, 1, 2000);
+  ASSERT_TRUE(WaitFor([&] { return fired == 1; }, 2000));
   EXPECT_GE(clock.elapsed(), 60);
   EXPECT_FALSE(host.IsTimerRunning(30));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -17,6 +18,14 @@
 #include "ui/dlg_base.h"
 #include "ui/skin.h"
 #include "ui/ui_scale.h"
+
+namespace pelrin {
+// Rectangles print as (left, top, right, bottom) in test failures.
+inline void PrintTo(const Rect& r, std::ostream* out) {
+  *out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+}  // namespace pelrin
 
 namespace pelrin::test {
 
@@ -132,6 +141,21 @@ inline void Click(QWidget* w, int x, int y) {
   MoveTo(w, x, y);
   Press(w, x, y);
   Release(w, x, y);
+}
+
+// Runs the event loop until `condition` holds or `milliseconds` pass; returns whether it held. Callers
+// assert the result: ASSERT_TRUE(WaitFor([&] { return ...; })).
+template <class Condition>
+[[nodiscard]] bool WaitFor(Condition condition, int milliseconds = 5000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() >= milliseconds) return condition();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qSleep(5);
+  }
+  return true;
 }
 
 // Sets UiScale for one test and puts 1.0 back afterwards.

@@ -137,7 +137,7 @@ TEST_F(ValueControlTest, BatteryFillsFromTheBottomWithAtLeastOneUnit) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale << " level " << c.level);
     ScaleGuard scale(c.scale);
     TestHost window(100, 200);
-    auto control = std::make_unique<CBattery>(&window, Rect{0, 0, Scaled(10), Scaled(64)}, QString(), true, true);
+    auto control = std::make_unique<CBattery>(&window, 3406, Rect{0, 0, Scaled(10), Scaled(64)}, QString(), true, true);
     ASSERT_TRUE(control->SetImages(full, empty, charging, overlay));
     control->batteryLevel = static_cast<std::uint8_t>(c.level);
     window.AddControl(1, std::move(control));
@@ -156,7 +156,7 @@ TEST_F(ValueControlTest, BatteryChargingAndFullModes) {
   overlayImage.fill(Qt::transparent);
   overlayImage.setPixel(5, 0, qRgb(255, 255, 255));
   const QString overlay = skins.Add(QStringLiteral("overlay.png"), overlayImage);
-  auto control = std::make_unique<CBattery>(&host, Rect{0, 0, 10, 64}, QString(), true, true);
+  auto control = std::make_unique<CBattery>(&host, 3406, Rect{0, 0, 10, 64}, QString(), true, true);
   control->SetImages(full, empty, charging, overlay);
   CBattery* battery = host.AddControl(1, std::move(control));
   battery->batteryMode = CBattery::kCharging;  // charging level 25: 12 units, from row 45
@@ -220,7 +220,7 @@ class FlatTree : public ITreeListModel {
 TEST_F(ValueControlTest, TreeListSelectsTheRowUnderAPressClearsBelowTheLastAndOpensFolders) {
   const QString icon = skins.Add(QStringLiteral("folder.png"), 12, 12, Qt::yellow);
   FlatTree tree;
-  auto control = std::make_unique<CEditShowList>(&host, Rect{10, 10, 170, 170}, QString(), true, true, false);
+  auto control = std::make_unique<CEditShowList>(&host, 2015, Rect{10, 10, 170, 170}, QString(), true, true, false);
   control->SetFolderIcons(icon, icon);
   control->SetModel(&tree);
   CEditShowList* list = host.AddControl(1, std::move(control));
@@ -234,7 +234,7 @@ TEST_F(ValueControlTest, TreeListSelectsTheRowUnderAPressClearsBelowTheLastAndOp
   Click(&host, 15, 35);  // on the folder icon of row 1
   EXPECT_TRUE(tree.expanded);
   EXPECT_EQ(list->selectedRow, 1);
-  EXPECT_EQ(host.CodesOf(CEditShowList::kId), (std::vector<LPARAM>{2, 2, 2})) << "a press alone reports nothing";
+  EXPECT_EQ(host.CodesOf(2015), (std::vector<LPARAM>{2, 2, 2})) << "a press alone reports nothing";
 }
 
 TEST(ListRows, VisibleRowsCountAHalfRowAsARow) {

@@ -3,6 +3,8 @@
 
 #include "ui/attention_dlg.h"
 #include "ui/buttons.h"
+#include "ui/control_table.h"
+#include "ui/list_controls.h"
 #include "ui/popup.h"
 #include "ui/styles.h"
 #include "ui/ui_scale.h"
@@ -11,12 +13,95 @@
 namespace pelrin {
 namespace {
 
-Rect D(int left, int top, int right, int bottom) {
-  return {Scaled(left), Scaled(top), Scaled(right), Scaled(bottom)};
-}
-
 QString S(const char* name) { return QString::fromLatin1(name); }
 
+
+// The gallery's own texts, by entry.
+QString GalleryText(int entry) {
+  static const char* const kTexts[] = {"pelrin toolkit gallery", "Profile 1", "Profile 2", "Warn", "Header",
+                                       "Check box"};
+  return entry >= 0 && entry < static_cast<int>(std::size(kTexts)) ? S(kTexts[entry]) : QString();
+}
+
+constexpr RadioMember kGalleryRadios[] = {
+    {3030, 0x1, 0xF}, {3031, 0x2, 0xF}, {3032, 0x4, 0xF}, {3033, 0x8, 0xF}, {3240, 0x10, 0x30}, {3250, 0x20, 0x30},
+};
+
+using enum ControlKind;
+constexpr ColorRef kWhite = Rgb(255, 255, 255);
+constexpr const char* kDpiBar[] = {"skins/mouse/dpi_bar_1.png", "skins/mouse/dpi_bar_2.png"};
+
+constexpr ControlRow kGalleryRows[] = {
+    {.id = 3402, .kind = kStaticText, .rect = {12, 6, 400, 26}, .lang = 0, .textFormat = kDtSingleLine,
+     .textColor = kWhite},
+    {.id = CGalleryDlg::kCloseButtonId, .kind = kImageButton, .rect = {625, 8, 640, 23},
+     .images = {"skins/exit_nr.png", "skins/exit_ov.png"}},
+    {.id = 2002, .kind = kImageButton, .rect = {605, 8, 620, 23}, .images = {"skins/min_nr.png", "skins/min_ov.png"}},
+    {.id = CGalleryDlg::kAttentionButtonId, .kind = kImageButton, .rect = {20, 40, 89, 60},
+     .images = {"skins/button2_nr.png", "skins/button2_ov.png"}, .lang = 3, .textFormat = kDtCenter},
+    {.id = 3503, .kind = kLinkButton, .rect = {100, 40, 300, 58}, .text = "https://pelrin.example/",
+     .textFormat = kDtCenter, .fontHeight = 18, .fontFace = "Tahoma"},
+    {.id = 3001, .kind = kCheckButton, .rect = {20, 70, 282, 95},
+     .images = {"skins/header_nr.png", "skins/header_ov.png"}, .lang = 4, .flags = kCreateChecked | kRepaintsWindow,
+     .textFormat = kDtLeft, .insetLeft = 10},
+    {.id = 3501, .kind = kCheckButton, .rect = {300, 75, 315, 90},
+     .images = {"skins/check_nr.png", "skins/check_ov.png", "skins/check_dn.png"}},
+    {.id = 3402, .kind = kStaticText, .rect = {320, 73, 440, 91}, .lang = 5, .textFormat = kDtSingleLine},
+    // Polling rates: the hover look is the normal one.
+    {.id = 3030, .kind = kRadioButton, .list = 5, .rect = {20, 105, 92, 177},
+     .images = {"skins/125hz_nr.png", nullptr, "skins/125hz_dn.png"}},
+    {.id = 3031, .kind = kRadioButton, .list = 5, .rect = {92, 105, 164, 177},
+     .images = {"skins/250hz_nr.png", nullptr, "skins/250hz_dn.png"}},
+    {.id = 3032, .kind = kRadioButton, .list = 5, .rect = {164, 105, 236, 177},
+     .images = {"skins/500hz_nr.png", nullptr, "skins/500hz_dn.png"}},
+    {.id = 3033, .kind = kRadioButton, .list = 5, .rect = {236, 105, 308, 177},
+     .images = {"skins/1000hz_nr.png", nullptr, "skins/1000hz_dn.png"}},
+    {.id = CGalleryDlg::kComboId, .kind = kComboButton, .rect = {20, 190, 182, 211},
+     .images = {"skins/combo2_nr.png", "skins/combo2_ov.png"}, .textFormat = kDtCenter,
+     .resultMessage = CGalleryDlg::kComboResultMessage},
+    {.id = 3191, .kind = kStaticImage, .list = 3, .rect = {20, 225, 165, 228}, .images = {"skins/Slider_bar.png"}},
+    {.id = 3200, .kind = kSlider, .list = 3, .rect = {20, 220, 165, 233}, .images = {"skins/Slider_Circle.png"},
+     .steps = 4, .marginA = 6, .marginB = 7},
+    {.id = 3210, .kind = kStaticText, .list = 3, .rect = {175, 217, 215, 235}, .text = "3",
+     .textFormat = kDtSingleLine, .fontHeight = 16, .fontFace = "Tahoma"},
+    {.id = 3406, .kind = kBattery, .rect = {20, 245, 50, 306},
+     .images = {"skins/battery_full.png", "skins/battery_empty.png", "skins/battery_charging.png",
+                "skins/battery_lighting.png"}},
+    {.id = 3405, .kind = kStaticText, .rect = {55, 288, 95, 306}, .text = "60%", .textFormat = kDtSingleLine},
+    {.id = 3401, .kind = kStaticImage, .rect = {100, 250, 108, 258}, .images = {"skins/battery_green.png"}},
+    {.id = 3401, .kind = kStaticImage, .rect = {100, 270, 108, 278}, .images = {"skins/battery_orange.png"}},
+    {.id = 3401, .kind = kStaticImage, .rect = {100, 290, 108, 298}, .images = {"skins/battery_red.png"}},
+    {.id = 3500, .kind = kPowerManageButton, .rect = {20, 315, 160, 399}},
+    {.id = CGalleryDlg::kFirstTabId, .kind = kTab, .rect = {180, 245, 342, 266},
+     .images = {"skins/profile_slot_nr.png", "skins/profile_slot_ov.png", "skins/profile_slot_nr2.png",
+                "skins/profile_slot_ov2.png"},
+     .lang = 1, .textFormat = kDtLeft, .count = 2, .dy = 25, .langStep = 1},
+    {.id = 3180, .kind = kColorSelectCheckButton, .list = 3, .rect = {180, 300, 201, 320},
+     .images = {"skins/color_select_nr.png", "skins/color_select_check.png"}, .flags = kCreateChecked},
+    {.id = 3278, .kind = kColorSelectButton, .list = 2, .rect = {210, 304, 236, 316}},
+    {.id = 3240, .kind = kRadioButton, .list = 3, .rect = {250, 300, 279, 318},
+     .images = {"skins/up_nr.png", "skins/up_ov.png", "skins/up_check.png"}},
+    {.id = 3250, .kind = kRadioButton, .list = 3, .rect = {289, 300, 318, 318},
+     .images = {"skins/down_nr.png", "skins/down_ov.png", "skins/down_check.png"}},
+    // DPI: stage switches, colour bars, value bars (the third one a slider), stage buttons.
+    {.id = 3260, .kind = kCheckButton, .list = 2, .rect = {347, 250, 358, 261},
+     .images = {"skins/check_button_dpi_nr.png", "skins/check_button_dpi_ov.png", "skins/check_button_dpi_dn.png"},
+     .flags = kCreateChecked, .count = 2, .dx = 38},
+    {.id = 3262, .kind = kCheckButton, .list = 2, .rect = {423, 250, 434, 261},
+     .images = {"skins/check_button_dpi_nr.png", "skins/check_button_dpi_ov.png", "skins/check_button_dpi_dn.png"}},
+    {.id = 3270, .kind = kColorSelectButton, .list = 2, .rect = {340, 264, 366, 276}, .count = 3, .dx = 38},
+    {.id = 3300, .kind = kDpiValueShow, .list = 2, .rect = {349, 105, 356, 237}, .images = {kDpiBar[0], kDpiBar[1]},
+     .steps = 40, .count = 2, .dx = 38},
+    {.id = 3282, .kind = kVerticalSlider, .list = 2, .rect = {425, 105, 432, 237},
+     .images = {kDpiBar[0], kDpiBar[1]}, .steps = 40},
+    {.id = 3290, .kind = kDpiRadioButton, .list = 2, .rect = {340, 239, 366, 250}, .images = {"skins/dpi_value.png"},
+     .fontHeight = 11, .fontFace = "Tahoma", .count = 3, .dx = 38},
+    {.id = CGalleryDlg::kTreeListId, .kind = kTreeList, .rect = {460, 40, 620, 200},
+     .images = {"skins/foldr_open.png", "skins/foldr_close.png"}},
+    {.id = 2016, .kind = kVScrollBar, .rect = {622, 40, 634, 200}},
+    {.id = CGalleryDlg::kActionListId, .kind = kActionList, .rect = {460, 210, 634, 330},
+     .images = {"skins/macro_down.png", "skins/macro_up.png", "skins/macro_time.png"}},
+};
 }  // namespace
 
 class CGalleryDlg::TreeModel : public ITreeListModel {
@@ -98,8 +183,15 @@ class CGalleryDlg::ActionModel : public IActionListModel {
 };
 
 CGalleryDlg::CGalleryDlg(QWidget* parent)
-    : CDlgBase(parent), tree_(std::make_unique<TreeModel>()), actions_(std::make_unique<ActionModel>()) {
+    : CDlgBase(parent),
+      tree_(std::make_unique<TreeModel>()),
+      actions_(std::make_unique<ActionModel>()),
+      radios(kGalleryRadios, kInitialRadios) {
   SetDesignSize(kDesignWidth, kDesignHeight);
+  setWindowTitle(GalleryText(0));
+  stages = {.firstId = 3290, .count = 3, .mask = 0x02};
+  tabs.firstId = kFirstTabId;
+  tabs.count = 2;
   OnMessage(kCloseButtonId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyClicked) EndDialog(kIdCancel);
     return 0;
@@ -146,190 +238,32 @@ void CGalleryDlg::CreateControls(int, int, int, int) {
   if (created_) return;
   created_ = true;
   SetFrameBitmapFile(S("skins/Frame_Macro_Manager.bmp"));
-  const float s = UiScale();
+  ControlContext context;
+  context.languageText = [](int entry) { return GalleryText(entry); };
+  context.radios = &radios;
+  context.stages = &stages;
+  context.tabs = &tabs;
+  BuildControls(*this, kGalleryRows, context);
 
-  auto title = std::make_unique<CStaticText>(this, 3402, D(12, 6, 400, 26), Rgb(255, 255, 255), kDtSingleLine,
-                                             S("pelrin toolkit gallery"), true, true);
-  title->SetDisplayText(title->text);
-  AddControl(1, std::move(title));
-
-  auto close = std::make_unique<CImageButton>(this, kCloseButtonId, D(625, 8, 640, 23), QString(), 0, true, true, false);
-  close->SetNormalImage(S("skins/exit_nr.png"));
-  close->SetHoverImage(S("skins/exit_ov.png"));
-  AddControl(1, std::move(close));
-  auto minimise = std::make_unique<CImageButton>(this, 2002, D(605, 8, 620, 23), QString(), 0, true, true, false);
-  minimise->SetNormalImage(S("skins/min_nr.png"));
-  minimise->SetHoverImage(S("skins/min_ov.png"));
-  AddControl(1, std::move(minimise));
-
-  auto apply = std::make_unique<CImageButton>(this, kAttentionButtonId, D(20, 40, 89, 60), S("Warn"), kDtCenter,
-                                              true, true, false);
-  apply->SetNormalImage(S("skins/button2_nr.png"));
-  apply->SetHoverImage(S("skins/button2_ov.png"));
-  AddControl(1, std::move(apply));
-
-  auto link = std::make_unique<CLinkButton>(this, D(100, 40, 300, 58), S("https://pelrin.example/"), kDtCenter,
-                                            true, true, false);
-  link->SetFont(Scaled(18.0, s), S("Tahoma"));
-  AddControl(1, std::move(link));
-
-  auto header = std::make_unique<CCheckButton>(this, 3001, D(20, 70, 282, 95), S("Header"), kDtLeft, true, true,
-                                               false);
-  header->SetNormalImage(S("skins/header_nr.png"));
-  header->SetHoverImage(S("skins/header_ov.png"));
-  header->SetDownImage(S("skins/header_ov.png"));
-  header->SetTextInset(Scaled(10.0, s), 0);
-  header->SetCheck(true);
-  AddControl(1, std::move(header));
-
-  auto check = std::make_unique<CCheckButton>(this, 3501, D(300, 75, 315, 90), QString(), 0, true, true, false);
-  check->SetNormalImage(S("skins/check_nr.png"));
-  check->SetHoverImage(S("skins/check_ov.png"));
-  check->SetDownImage(S("skins/check_dn.png"));
-  AddControl(1, std::move(check));
-  auto checkLabel = std::make_unique<CStaticText>(this, 3402, D(320, 73, 440, 91), kButtonStyle.normalText,
-                                                  kDtSingleLine, QString(), true, true);
-  checkLabel->SetDisplayText(S("Check box"));
-  AddControl(1, std::move(checkLabel));
-
-  const char* rates[] = {"125hz", "250hz", "500hz", "1000hz"};
-  for (int k = 0; k < 4; ++k) {
-    auto radio = std::make_unique<CRadioButton>(this, 3030 + static_cast<unsigned>(k),
-                                                D(20 + 72 * k, 105, 92 + 72 * k, 177), QString(), true, true, false);
-    radio->SetNormalImage(QStringLiteral("skins/%1_nr.png").arg(S(rates[k])));
-    radio->SetHoverImage(QStringLiteral("skins/%1_nr.png").arg(S(rates[k])));
-    radio->SetDownImage(QStringLiteral("skins/%1_dn.png").arg(S(rates[k])));
-    AddControl(5, std::move(radio));
+  if (auto* slider = dynamic_cast<CSliderControl*>(GetControl(3200))) slider->SetValue(2);
+  if (auto* battery = dynamic_cast<CBattery*>(GetControl(3406))) battery->batteryLevel = 60;
+  if (auto* swatch = dynamic_cast<CColorSelectCheckButton*>(GetControl(3180))) swatch->color = Rgb(255, 64, 0);
+  const ColorRef stageColours[] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
+  const int barValues[] = {15, 24, 30};
+  for (unsigned k = 0; k < 3; ++k) {
+    if (auto* bar = dynamic_cast<CColorSelectButton*>(GetControl(3270 + k))) bar->color = stageColours[k];
+    if (auto* value = dynamic_cast<CValueBarControl*>(GetControl(k < 2 ? 3300 + k : 3282))) value->SetValue(barValues[k]);
+    if (auto* stage = dynamic_cast<CDPIRadioButton*>(GetControl(3290 + k))) stage->value = 16 * static_cast<int>(k + 1);
   }
-
-  auto combo = std::make_unique<CComboButton>(this, kComboId, D(20, 190, 182, 211), kComboResultMessage,
-                                              S("Disable"), QString(), kDtCenter, true, true, false);
-  combo->SetNormalImage(S("skins/combo2_nr.png"));
-  combo->SetHoverImage(S("skins/combo2_ov.png"));
-  AddControl(1, std::move(combo));
-
-  auto track = std::make_unique<CStaticImage>(this, 3191, D(20, 225, 165, 228), QString(), true, true);
-  track->SetImage(S("skins/Slider_bar.png"));
-  AddControl(3, std::move(track));
-  auto slider = std::make_unique<CSliderControl>(this, 3200, D(20, 220, 165, 233), 4, Scaled(6.0, s),
-                                                 Scaled(7.0, s), QString(), true, true, false);
-  slider->SetKnobImage(S("skins/Slider_Circle.png"));
-  slider->SetValue(2);
-  AddControl(3, std::move(slider));
-  auto sliderValue = std::make_unique<CStaticText>(this, 3210, D(175, 217, 215, 235), kButtonStyle.normalText,
-                                                   kDtSingleLine, QString(), true, true);
-  sliderValue->SetDisplayText(S("3"));
-  sliderValue->SetFont(Scaled(16.0, s), S("Tahoma"));
-  AddControl(3, std::move(sliderValue));
-
-  auto battery = std::make_unique<CBattery>(this, D(20, 245, 50, 306), QString(), true, true);
-  battery->SetImages(S("skins/battery_full.png"), S("skins/battery_empty.png"), S("skins/battery_charging.png"),
-                     S("skins/battery_lighting.png"));
-  battery->batteryLevel = 60;
-  AddControl(1, std::move(battery));
-  auto percent = std::make_unique<CStaticText>(this, 3405, D(55, 288, 95, 306), kButtonStyle.normalText,
-                                               kDtSingleLine, QString(), true, true);
-  percent->SetDisplayText(S("60%"));
-  AddControl(1, std::move(percent));
-  const char* dots[] = {"skins/battery_green.png", "skins/battery_orange.png", "skins/battery_red.png"};
-  for (int k = 0; k < 3; ++k) {
-    auto dot = std::make_unique<CStaticImage>(this, 3401, D(100, 250 + 20 * k, 108, 258 + 20 * k), QString(), true,
-                                              true);
-    dot->SetImage(S(dots[k]));
-    AddControl(1, std::move(dot));
+  if (auto* list = dynamic_cast<CEditShowList*>(GetControl(kTreeListId))) {
+    list->SetModel(tree_.get());
+    list->selectedRow = 1;
   }
-
-  auto dial = std::make_unique<CPowerManageButton>(this, D(20, 315, 160, 399), QString(), true, true, false);
-  dial->LoadImages();
-  AddControl(1, std::move(dial));
-
-  for (int k = 0; k < 2; ++k) {
-    auto tab = std::make_unique<CTabControl>(this, kFirstTabId + static_cast<unsigned>(k),
-                                             D(180, 245 + 25 * k, 342, 266 + 25 * k),
-                                             QStringLiteral("Profile %1").arg(k + 1), kDtLeft, true, true, false);
-    tab->SetNormalImage(S("skins/profile_slot_nr.png"));
-    tab->SetHoverImage(S("skins/profile_slot_ov.png"));
-    tab->SetSelectedImage(S("skins/profile_slot_nr2.png"));
-    tab->SetSelectedHoverImage(S("skins/profile_slot_ov2.png"));
-    AddControl(1, std::move(tab));
+  if (auto* scroll = dynamic_cast<CVScrollBar*>(GetControl(2016))) scroll->SetScrollInfo(2, 8, 20);
+  if (auto* actionList = dynamic_cast<CImageShowList*>(GetControl(kActionListId))) {
+    actionList->SetModel(actions_.get());
+    actionList->selectedRow = 2;
   }
-
-  auto swatch = std::make_unique<CColorSelectCheckButton>(this, 3180, D(180, 300, 201, 320), QString(), true, true,
-                                                          false);
-  swatch->SetNormalImage(S("skins/color_select_nr.png"));
-  swatch->SetHoverImage(S("skins/color_select_check.png"));
-  swatch->selected = true;
-  swatch->color = Rgb(255, 64, 0);
-  AddControl(3, std::move(swatch));
-  auto colourBar = std::make_unique<CColorSelectButton>(this, 3270, D(210, 304, 236, 316), D(210, 304, 236, 316),
-                                                        QString(), true, true, false);
-  AddControl(2, std::move(colourBar));
-
-  auto direction = std::make_unique<CRadioButton>(this, 3240, D(250, 300, 279, 318), QString(), true, true, false);
-  direction->SetNormalImage(S("skins/up_nr.png"));
-  direction->SetHoverImage(S("skins/up_ov.png"));
-  direction->SetDownImage(S("skins/up_check.png"));
-  AddControl(3, std::move(direction));
-  auto direction2 = std::make_unique<CRadioButton>(this, 3250, D(289, 300, 318, 318), QString(), true, true, false);
-  direction2->SetNormalImage(S("skins/down_nr.png"));
-  direction2->SetHoverImage(S("skins/down_ov.png"));
-  direction2->SetDownImage(S("skins/down_check.png"));
-  AddControl(3, std::move(direction2));
-
-  // DPI: stage switches, value bars with their stage buttons, colour bars.
-  for (int k = 0; k < 3; ++k) {
-    const int x = 340 + 38 * k;
-    auto stageSwitch = std::make_unique<CCheckButton>(this, 3260 + static_cast<unsigned>(k),
-                                                      D(x + 7, 250, x + 18, 261), QString(), 0, true, true, false);
-    stageSwitch->SetNormalImage(S("skins/check_button_dpi_nr.png"));
-    stageSwitch->SetHoverImage(S("skins/check_button_dpi_ov.png"));
-    stageSwitch->SetDownImage(S("skins/check_button_dpi_dn.png"));
-    stageSwitch->SetCheck(k < 2);
-    AddControl(2, std::move(stageSwitch));
-    auto bar = std::make_unique<CColorSelectButton>(this, 3270 + static_cast<unsigned>(k), D(x, 264, x + 26, 276),
-                                                    D(x, 264, x + 26, 276), QString(), true, true, false);
-    bar->color = k == 0 ? Rgb(255, 0, 0) : (k == 1 ? Rgb(0, 255, 0) : Rgb(0, 0, 255));
-    AddControl(2, std::move(bar));
-    Rect valueRect = D(x + 9, 105, x + 16, 237);
-    if (k == 2) {
-      auto vertical = std::make_unique<CVerticalSliderControl>(this, 3282, valueRect, 40, 0, 0, QString(), true,
-                                                               true, false);
-      vertical->SetFillImage(S("skins/mouse/dpi_bar_2.png"));
-      vertical->SetBackgroundImage(S("skins/mouse/dpi_bar_1.png"));
-      vertical->SetValue(30);
-      AddControl(2, std::move(vertical));
-    } else {
-      auto show = std::make_unique<CDPIValueShowControl>(this, 3300 + static_cast<unsigned>(k), valueRect, 40, 0, 0,
-                                                         QString(), true, true, false);
-      show->SetFillImage(S("skins/mouse/dpi_bar_2.png"));
-      show->SetBackgroundImage(S("skins/mouse/dpi_bar_1.png"));
-      show->SetValue(k == 0 ? 15 : 24);
-      AddControl(2, std::move(show));
-    }
-    auto stage = std::make_unique<CDPIRadioButton>(this, 3290 + static_cast<unsigned>(k), D(x, 239, x + 26, 250),
-                                                   QString(), true, true, false);
-    stage->SetNormalImage(S("skins/dpi_value.png"));
-    stage->SetHoverImage(S("skins/dpi_value.png"));
-    stage->SetDownImage(S("skins/dpi_value.png"));
-    stage->SetFont(Scaled(11.0, s), S("Tahoma"));
-    stage->value = 16 * (k + 1);
-    AddControl(2, std::move(stage));
-  }
-
-  auto list = std::make_unique<CEditShowList>(this, D(460, 40, 620, 200), QString(), true, true, false);
-  list->SetFolderIcons(S("skins/foldr_open.png"), S("skins/foldr_close.png"));
-  list->SetModel(tree_.get());
-  list->selectedRow = 1;
-  AddControl(1, std::move(list));
-  auto scroll = std::make_unique<CVScrollBar>(this, 2016, D(622, 40, 634, 200), QString(), true, true, false);
-  scroll->LoadArrows();
-  scroll->SetScrollInfo(2, 8, 20);
-  AddControl(1, std::move(scroll));
-  auto actionList = std::make_unique<CImageShowList>(this, D(460, 210, 634, 330), QString(), true, true, false);
-  actionList->SetIcons(S("skins/macro_down.png"), S("skins/macro_up.png"), S("skins/macro_time.png"));
-  actionList->SetModel(actions_.get());
-  actionList->selectedRow = 2;
-  AddControl(1, std::move(actionList));
 }
 
 void CGalleryDlg::DrawDecorations(QPainter&) {}

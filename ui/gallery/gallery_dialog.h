@@ -6,6 +6,7 @@
 
 #include "ui/dlg_base.h"
 #include "ui/list_controls.h"
+#include "ui/selections.h"
 
 namespace pelrin {
 
@@ -19,6 +20,10 @@ class CGalleryDlg : public CDlgBase {
   static constexpr unsigned kAttentionButtonId = 2047;
   static constexpr unsigned kCloseButtonId = 2001;
   static constexpr unsigned kComboId = 2013;
+  static constexpr unsigned kFirstTabId = 2049;
+  static constexpr unsigned kTreeListId = 2015;
+  static constexpr unsigned kActionListId = 2020;
+  static constexpr std::uint32_t kInitialRadios = 0x18;  // 1000 Hz and "down"
   static constexpr int kMenuKind = 14;  // the insert-menu look: 117 wide
 
   explicit CGalleryDlg(QWidget* parent = nullptr);
@@ -41,6 +46,14 @@ class CGalleryDlg : public CDlgBase {
   CListPopup* NewMenu() const;
   std::unique_ptr<TreeModel> tree_;
   std::unique_ptr<ActionModel> actions_;
+
+ public:
+  // What the radio buttons, the DPI stage buttons and the tabs draw.
+  RadioSelection radios;
+  StageSelection stages;
+  TabSelection tabs;
+
+ private:
   bool created_ = false;
 };
 

@@ -1,0 +1,105 @@
+// pelrin: the window that configures the mouse.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
+#include <QTextStream>
+#include <cstdlib>
+#include <optional>
+
+#include "app/pelrin_dlg.h"
+#include "app/platform.h"
+#include "app/shown_probe.h"
+#include "app/session/session_driver.h"
+#include "device/session/program_session.h"
+#include "settings/startup.h"
+#include "skins/font_setup.h"
+#include "ui/skin.h"
+#include "ui/ui_scale.h"
+
+namespace {
+
+int Fail(const QString& message) {
+  QTextStream(stderr) << "pelrin: " << message << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pelrin::skins::UseBundledFontConfig();
+  // The toolkit scales by UiScale itself; Qt must not scale again.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  pelrin::app::ChooseWindowPlatform();
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("pelrin"));
+  QApplication::setApplicationVersion(QStringLiteral(PELRIN_VERSION));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Configures the Korvex gaming mouse."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption simulate(QStringLiteral("simulate"),
+                                    QStringLiteral("Use a built-in simulated mouse: wired, receiver or both."),
+                                    QStringLiteral("wired|receiver|both"));
+  const QCommandLineOption simulateLog(QStringLiteral("simulate-log"),
+                                       QStringLiteral("Append every feature report the simulated mouse gets to FILE."),
+                                       QStringLiteral("FILE"));
+  const QCommandLineOption pressEvery(QStringLiteral("press-every"),
+                                      QStringLiteral("Press the simulated mouse's DPI button every SECONDS."),
+                                      QStringLiteral("SECONDS"));
+  parser.addOptions({simulate, simulateLog, pressEvery});
+  parser.process(application);
+
+  pelrin::ProgramSessionOptions options;
+  options.simulate = parser.value(simulate).toStdString();
+  options.simulateLog = parser.value(simulateLog).toStdString();
+  if (parser.isSet(pressEvery)) {
+    bool ok = false;
+    options.pressEverySeconds = parser.value(pressEvery).toInt(&ok);
+    if (!ok || options.pressEverySeconds < 0) return Fail(QStringLiteral("--press-every takes a number of seconds"));
+  }
+
+  // The scale comes from the screen's work area before anything is laid out.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    pelrin::SetUiScale(pelrin::ChooseUiScale(area.width(), area.height()));
+    pelrin::SetDpiRatio(static_cast<float>(screen->logicalDotsPerInchX() / 96.0));
+  }
+
+  pelrin::app::CPelrinDlg* window = nullptr;
+  pelrin::device::SessionEvents events;
+  events.buttonChange = [&window](const pelrin::ButtonChange&) {
+    if (window != nullptr) window->OnButtonChange();
+  };
+  events.status = [&window](const pelrin::BatteryStatus&, const pelrin::StatusEffects& effects) {
+    if (window != nullptr) window->OnStatus(effects.sensorSwitched);
+  };
+  events.pass = [&window](const pelrin::SyncOutcome& outcome) {
+    if (window != nullptr) window->OnPass(outcome);
+  };
+  events.save = [&window] {
+    if (window != nullptr) window->OnSave();
+  };
+  events.lastDeviceRemoved = [&window] {
+    if (window != nullptr) window->OnLastDeviceRemoved();
+  };
+
+  std::optional<pelrin::ProgramSession> session;
+  try {
+    session.emplace(options, std::move(events));
+  } catch (const std::exception& error) {
+    return Fail(QString::fromUtf8(error.what()));
+  }
+  pelrin::RefreshUiFont();
+
+  pelrin::SessionDriver driver(session->session());
+  pelrin::app::CPelrinDlg dialog(*session, driver);
+  window = &dialog;
+  pelrin::app::ExitWhenShownIfAsked(dialog);
+  dialog.DoModal();
+  dialog.Shutdown();
+  window = nullptr;
+  return 0;
+}

@@ -1,0 +1,55 @@
+// The rules of the main window's pages as plain functions of the profile record: which DPI stage is
+// active, what switching a stage does, what a control shows for a value, and the limits a profile is held
+// to before it is shown. The window only applies their results to its controls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "settings/dpi_table.h"
+#include "settings/profile_record.h"
+
+namespace pelrin::app {
+
+// The absolute stage (0 to 7) of the active stage: the (count + 1)-th enabled stage of `mask`; -1 when
+// the mask has fewer enabled stages.
+int AbsoluteActiveStage(std::uint8_t mask, int activeCount);
+int EnabledStageCount(std::uint8_t mask);
+
+// Switching stage k on or off (its check box clicked; `nowOn` is the check's state after the click).
+struct StageSwitch {
+  bool accepted = true;  // false: k was the only enabled stage; its check goes back on, nothing changes
+  std::uint8_t mask = 0;
+  int activeCount = 0;
+};
+StageSwitch SwitchStage(std::uint8_t mask, int activeCount, int k, bool nowOn);
+
+// Holds a record to what the window can show and the mouse can take: at least one enabled stage (stage 1
+// when none is), an active count within the enabled stages, a lighting mode 0 to 9, the current mode's
+// speed 0 to 2 and brightness 0 to 3. Returns whether anything changed.
+bool LimitForDisplay(ProfileRecord& record);
+
+// The polling rate index 0 to 3 of a record (anything above 2 is 1000 Hz) and the names a choice stores.
+int PollingIndex(const ProfileRecord& record);
+std::u16string PollingRateNameOf(int index);  // "125HZ" ... "1000HZ"
+
+// Slider positions of the stored numbers, limited to the slider's positions.
+int DebouncePosition(int keyDebounceMs);      // 16 positions, 2 ms each
+int LimitPosition(int value, int positions);  // 0 to positions - 1
+int SleepMinutes(int powerDownTime);          // 3 to 10 (the dial's range)
+
+// The seven-way option group of the selection word (bits 0 to 6): value v for 0 to 5 selects bit v,
+// anything else bit 6; reading back gives the index of the set bit, or 6.
+std::uint32_t XDpiBits(int value);
+int XDpiFromBits(std::uint32_t mask);
+
+// Texts of the labels.
+std::u16string DebounceText(int position);       // "%dms" of position x 2
+std::u16string BrightnessText(int position);     // "25%" ... "100%", position mod 4
+std::u16string PercentText(int level);           // "%d%%"
+
+// The DPI shown on stage k's button and value bar: entry x 50 of the record's index (clamped to the table).
+int StageDpi(const ProfileRecord& record, const DpiTable& table, int k);
+
+}  // namespace pelrin::app

@@ -1,0 +1,809 @@
+// The main window: controls from the layout rows, the page routines, the handlers and the device events.
+#include "app/pelrin_dlg.h"
+
+#include <QAction>
+#include <algorithm>
+#include <cstring>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "app/color_palette_dlg.h"
+#include "app/dpi_value_dlg.h"
+#include "app/main_ids.h"
+#include "app/page_logic.h"
+#include "settings/language.h"
+#include "settings/profile_defaults.h"
+#include "settings/text.h"
+#include "ui/attention_dlg.h"
+#include "ui/skin.h"
+#include "ui/ui_scale.h"
+
+namespace pelrin::app {
+namespace {
+
+constexpr const char* kWindowTitle = "ZORVEL GAMING QX7 WL";
+constexpr ColorRef kStageTextGrey = Rgb(0xB4, 0xB4, 0xB4);
+constexpr ColorRef kStageTextActive = Rgb(0xFF, 0, 0);
+constexpr const char* kVersionSuffix = ":1.1.10";
+constexpr int kMainFrameResource = 364;
+constexpr int kProgramIconResource = 128;
+constexpr int kStartupNoticeDelayMs = 2000;
+
+QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+Rect ScaledRect(const Rect& design) {
+  return {Scaled(design.left), Scaled(design.top), Scaled(design.right), Scaled(design.bottom)};
+}
+
+Rect Offset(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+}  // namespace
+
+// ---- open dialogs ----
+
+void OpenDialogTable::Enter(CDlgBase* dialog) {
+  for (CDlgBase*& place : places_) {
+    if (place == nullptr) {
+      place = dialog;
+      return;
+    }
+  }
+}
+
+void OpenDialogTable::Remove(CDlgBase* dialog) {
+  for (int i = 0; i < kPlaces; ++i) {
+    if (places_[static_cast<std::size_t>(i)] != dialog) continue;
+    for (int j = i; j + 1 < kPlaces; ++j) places_[static_cast<std::size_t>(j)] = places_[static_cast<std::size_t>(j + 1)];
+    places_[kPlaces - 1] = nullptr;
+    return;
+  }
+}
+
+// ---- construction ----
+
+CPelrinDlg::CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* parent)
+    : CDlgBase(parent),
+      program_(program),
+      driver_(driver),
+      radios_(MainRadioMembers(), kInitialRadioSelection),
+      stages_{kFirstStageButton, kStageCount, kInitialStageSelection},
+      tabs_{kFirstProfileTab, kProfileCount} {
+  joinsDialogTable = false;
+  SetDesignSize(kWindowWidth, kWindowHeight);
+  tabs_.index = &program_.model().currentSlot;
+  CDlgBase::SetDialogTableHooks([this](CDlgBase* dialog) { dialogs_.Enter(dialog); },
+                                [this](CDlgBase* dialog) { dialogs_.Remove(dialog); });
+  MapHandlers();
+}
+
+CPelrinDlg::~CPelrinDlg() {
+  CDlgBase::SetDialogTableHooks({}, {});
+  if (tray_ != nullptr) tray_->hide();
+}
+
+QString CPelrinDlg::Text(int entry) const { return FromU16(program_.model().language->Entry(entry)); }
+
+void CPelrinDlg::CreateControls(int, int, int, int) {
+  if (created_) return;
+  created_ = true;
+  ControlContext context;
+  context.languageText = [this](int entry) { return Text(entry); };
+  context.radios = &radios_;
+  context.stages = &stages_;
+  context.tabs = &tabs_;
+  for (const LayoutSection& section : MainWindowSections()) {
+    const std::vector<CControlBase*> built = BuildControls(*this, section.rows, context);
+    if (section.panel == Panel::kNone) continue;
+    std::size_t next = 0;
+    for (const ControlRow& row : section.rows) {
+      for (int k = 0; k < row.count && next < built.size(); ++k) {
+        panelControls_.push_back({built[next++], RowItemRect(row, k), section.panel});
+      }
+    }
+  }
+  if (auto* version = Control<CStaticText>(kVersionText)) version->SetDisplayText(Text(kVersionEntry) + kVersionSuffix);
+  if (auto* link = Control<CButtonBase>(kLogoLink)) link->text = LinkCaption(QString::fromLatin1(kProjectPage));
+  LoadFrameBitmapFile(panelBackground_, QStringLiteral("skins/Frame_Lighting_Setting.bmp"), frameSize);
+  ApplyDpiRange();
+  // Sections shown at start: the DPI and polling-rate panels.
+  ApplySectionVisibility();
+}
+
+bool CPelrinDlg::OnInitDialog() {
+  icon = QIcon(QPixmap::fromImage(LoadEmbeddedImage(kProgramIconResource)));
+  CDlgBase::OnInitDialog();
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+
+  // Centre on the screen's work area.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    const float s = UiScale();
+    const int x = area.width() > Scaled(kWindowWidth, s)
+                      ? static_cast<int>((static_cast<float>(area.width()) - s * kWindowWidth) * 0.5f)
+                      : 0;
+    const int y = area.height() > Scaled(kWindowHeight, s)
+                      ? static_cast<int>((static_cast<float>(area.height()) - s * kWindowHeight) * 0.5f)
+                      : 0;
+    move(area.left() + x, area.top() + y);
+  }
+
+  dialogs_.Clear();
+  savePending_ = false;
+  keySequenceCounter_ = 0;
+  activeCount_ = 0;
+
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_ = new QSystemTrayIcon(icon, this);
+    tray_->setToolTip(QString::fromLatin1(kWindowTitle));
+    auto* menu = new QMenu(this);
+    menu->addAction(Text(1), this, [this] { ShowWindowNormally(); });
+    menu->addAction(Text(2), this, [this] { ExitProgram(); });
+    tray_->setContextMenu(menu);
+    QObject::connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) ShowWindowNormally();
+    });
+    tray_->show();
+  }
+
+  windowShown_ = true;
+  LoadPageSettings();
+  program_.Start();
+  driver_.Rearm();
+  LoadPageSettings();
+  SetFrameBitmap(kMainFrameResource);
+  SetTimer(kStartupNoticeTimer, kStartupNoticeDelayMs);
+  return true;
+}
+
+// ---- message routing ----
+
+void CPelrinDlg::MapHandlers() {
+  auto onClick = [this](unsigned id, std::function<void()> action) {
+    OnMessage(id, [action = std::move(action)](WPARAM, LPARAM code) -> LRESULT {
+      if (code == kNotifyClicked) action();
+      return 0;
+    });
+  };
+  onClick(kExitButton, [this] { HideToTray(); });
+  onClick(kMinimiseButton, [this] { HideToTray(); });
+  onClick(kHideButton, [this] { HideToTray(); });
+  onClick(kOkButton, [this] {
+    driver_.SyncNow(0);
+    HideToTray();
+  });
+  onClick(kApplyButton, [this] { driver_.SyncNow(kKeysChanged | kSettingsChanged); });
+  onClick(kSystemMouseSettings, [this] { OpenSystemMouseSettings(); });
+  onClick(kLogoLink, [this] { OpenProjectPage(); });
+  for (const unsigned header : {kHeaderDpi, kHeaderPolling, kHeaderLift, kHeaderSensor}) {
+    onClick(header, [this, header] { OnRightHeader(header); });
+  }
+  for (int k = 0; k < kStageCount; ++k) {
+    onClick(kFirstStageCheck + static_cast<unsigned>(k), [this, k] { OnStageCheck(k); });
+    onClick(kFirstStageColour + static_cast<unsigned>(k), [this, k] { OnStageColour(k); });
+    onClick(kFirstStageValue + static_cast<unsigned>(k), [this, k] { OnStageValue(k); });
+  }
+  for (int r = 0; r < 4; ++r) {
+    onClick(kFirstPollingRadio + static_cast<unsigned>(r), [this, r] { OnPollingRadio(r); });
+  }
+  onClick(kLiftFirst, [this] { OnLiftRadio(); });
+  onClick(kLiftSecond, [this] { OnLiftRadio(); });
+  onClick(kSleepDial, [this] { OnSleepDial(); });
+  onClick(kMoveLightingCheck, [this] { OnMoveLighting(); });
+  onClick(kMotionWakeCheck, [this] { OnMotionWake(); });
+  onClick(kDirectionFirst, [this] {
+    StorePageSettings();
+    RequestSync(kSettingsChanged);
+  });
+  onClick(kDirectionSecond, [this] {
+    StorePageSettings();
+    RequestSync(kSettingsChanged);
+  });
+  onClick(kScrollByLines, [this] {
+    StorePageSettings();
+    LoadPageSettings();
+    RequestSync(kSystemChanged);
+  });
+  onClick(kScrollByPage, [this] {
+    StorePageSettings();
+    LoadPageSettings();
+    RequestSync(kSystemChanged);
+  });
+  onClick(kAccelerationCheck, [this] {
+    StorePageSettings();
+    RequestSync(kSystemChanged);
+  });
+  for (const unsigned slider : {kScrollSpeedSlider, kPointerSpeedSlider, kDoubleClickSlider, kLightingSpeedSlider,
+                                kLightingBrightnessSlider, kDebounceSlider}) {
+    OnMessage(slider, [this, slider](WPARAM, LPARAM code) -> LRESULT {
+      if (code == kNotifyValueChanged || code == kNotifyClicked) OnSliderChanged(slider);
+      return 0;
+    });
+  }
+  OnMessage(kRestoreMessage, [this](WPARAM, LPARAM) -> LRESULT {
+    ShowWindowNormally();
+    return 0;
+  });
+}
+
+void CPelrinDlg::RequestSync(unsigned flags) { driver_.RequestSync(flags); }
+
+void CPelrinDlg::OnTimer(unsigned id) {
+  if (id == kStartupNoticeTimer) {
+    KillTimer(kStartupNoticeTimer);
+    ShowStartupNotice();
+  }
+}
+
+void CPelrinDlg::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+    keySequenceCounter_ = 0;
+    event->accept();  // the window never closes on them
+    return;
+  }
+  const char* letter = key >= Qt::Key_A && key <= Qt::Key_Z ? std::strchr(kSupportLetters, 'A' + (key - Qt::Key_A))
+                                                             : nullptr;
+  if (letter == nullptr) {
+    keySequenceCounter_ = 0;
+  } else {
+    const int position = static_cast<int>(letter - kSupportLetters);
+    if (keySequenceCounter_ == position || keySequenceCounter_ == position + 5) ++keySequenceCounter_;
+    if (keySequenceCounter_ == 10) {
+      keySequenceCounter_ = 0;
+      ShowSupportLine();
+    }
+  }
+  CDlgBase::keyPressEvent(event);
+}
+
+void CPelrinDlg::ShowSupportLine() {
+  CAttentionDlg box(QStringLiteral("pelrin support"),
+                    QStringLiteral("Report problems with the output of 'pelrinctl list' and 'pelrinctl status'."),
+                    this);
+  box.DoModal();
+}
+
+void CPelrinDlg::RouteMouseMove(unsigned flags, QPoint p) {
+  CDlgBase::RouteMouseMove(flags, p);
+  if (flags == kMkLButton) return;
+  const unsigned pending = program_.session().sync().pending();
+  if (dragChanged_ && (pending & (kSettingsChanged | kSystemChanged)) != 0) {
+    dragChanged_ = false;
+    RequestSync(0);
+  }
+}
+
+void CPelrinDlg::RouteLButtonUp(unsigned flags, QPoint p) {
+  CDlgBase::RouteLButtonUp(flags, p);
+  RouteMouseMove(flags & ~kMkLButton, p);
+}
+
+void CPelrinDlg::OnSliderChanged(unsigned id) {
+  // A slider stores its page at once but asks for the pass only once the button is released.
+  StorePageSettings();
+  LoadPageSettings();
+  const bool system = id == kScrollSpeedSlider || id == kPointerSpeedSlider || id == kDoubleClickSlider;
+  program_.session().sync().MarkChanged(system ? kSystemChanged : kSettingsChanged);
+  dragChanged_ = true;
+}
+
+// ---- visibility and closing ----
+
+void CPelrinDlg::HideToTray() {
+  if (tray_ != nullptr && tray_->isVisible()) {
+    hide();
+  } else {
+    showMinimized();
+  }
+}
+
+void CPelrinDlg::ShowWindowNormally() {
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void CPelrinDlg::ExitProgram() {
+  const auto places = dialogs_.Places();
+  for (CDlgBase* dialog : places) {
+    if (dialog != nullptr) dialog->close();
+  }
+  EndDialog(kIdOk);
+}
+
+void CPelrinDlg::OnCloseRequest() { EndDialog(kIdCancel); }
+
+void CPelrinDlg::Shutdown() {
+  if (savePending_) OnSave();
+  if (tray_ != nullptr) tray_->hide();
+}
+
+void CPelrinDlg::ShowStartupNotice() {
+  if (program_.link().wiredFeatureHandle || program_.link().receiverFeatureHandle) return;
+  auto* box = new CAttentionDlg(Text(kAttentionTitleEntry), Text(kNoMouseEntry));
+  box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  box->SetDeleteOnEnd(true);
+  box->ShowModeless();
+  startupNotice_ = box;
+}
+
+// ---- device events ----
+
+void CPelrinDlg::OnButtonChange() {
+  activeCount_ = program_.model().CurrentRecord().CurrentDPILevelValue;
+  LoadPageSettings();
+}
+
+void CPelrinDlg::OnStatus(bool sensorSwitched) {
+  if (sensorSwitched) {
+    ApplyDpiRange();
+    LoadPageSettings();
+  }
+  if (auto* battery = Control<CBattery>(kBatteryControl)) {
+    const auto& status = program_.session().battery();
+    battery->batteryLevel = status.level > 100 ? 0 : status.level;
+    battery->batteryMode = static_cast<int>(status.power);
+    SetStaticText(kBatteryPercentText, FromU16(PercentText(battery->batteryLevel)));
+    SetShownOf(kBatteryPercentText, status.power != PowerState::kCharging);
+    Invalidate();
+  }
+}
+
+void CPelrinDlg::OnPass(const SyncOutcome& outcome) {
+  if (outcome.armDeferredSave) savePending_ = true;
+  if (outcome.refreshWindow) LoadPageSettings();
+}
+
+void CPelrinDlg::OnSave() {
+  savePending_ = false;
+  program_.SaveAll();
+}
+
+void CPelrinDlg::OnLastDeviceRemoved() {
+  windowShown_ = false;
+  hide();
+  ExitProgram();
+}
+
+// ---- the page routines ----
+
+void CPelrinDlg::SetStaticText(unsigned id, const QString& text) {
+  for (int list = 1; list <= kControlListCount; ++list) {
+    for (const auto& control : Controls(list)) {
+      if (control->id != id) continue;
+      if (auto* label = dynamic_cast<CStaticText*>(control.get())) label->SetDisplayText(text);
+      return;
+    }
+  }
+}
+
+void CPelrinDlg::SetShownOf(unsigned id, bool shown) {
+  if (CControlBase* control = GetControl(id)) control->SetShown(shown);
+}
+
+void CPelrinDlg::ApplyDpiRange() {
+  const int n = std::max<int>(static_cast<int>(program_.table().size()), 1);
+  for (int k = 0; k < kStageCount; ++k) {
+    for (const unsigned id : {kFirstStageSlider + static_cast<unsigned>(k), kFirstStageValue + static_cast<unsigned>(k)}) {
+      if (auto* bar = Control<CValueBarControl>(id)) bar->maxValue = n;
+    }
+  }
+  Invalidate();
+}
+
+void CPelrinDlg::LoadProfileList() {
+  SettingsModel& model = program_.model();
+  const std::vector<int> shown = model.appSettings.ShownSlots();
+  for (int slot = 0; slot < kProfileCount; ++slot) {
+    auto* tab = Control<CTabControl>(kFirstProfileTab + static_cast<unsigned>(slot));
+    if (tab == nullptr) continue;
+    tab->SetVisible(std::find(shown.begin(), shown.end(), slot) != shown.end());
+    tab->SetText(FromU16(model.profiles[static_cast<std::size_t>(slot)].Value(kProfileName)));
+  }
+  if (auto* combo = Control<CComboButton>(kProfileCombo)) {
+    combo->SetComboText(FromU16(model.CurrentRecord().Value(kProfileName)));
+  }
+}
+
+void CPelrinDlg::LoadAssignmentNames() {
+  const ProfileRecord& record = program_.model().CurrentRecord();
+  for (std::size_t button = 0; button < kButtonCount; ++button) {
+    if (auto* combo = Control<CComboButton>(kFirstAssignmentCombo + static_cast<unsigned>(button))) {
+      combo->SetComboText(FromU16(record.keyAssignments[button].name));
+    }
+  }
+}
+
+void CPelrinDlg::LoadDpiControls() {
+  const ProfileRecord& record = program_.model().CurrentRecord();
+  activeCount_ = record.CurrentDPILevelValue;
+  const int active = AbsoluteActiveStage(record.DPIOffOnFlagValue, activeCount_);
+  for (int k = 0; k < kStageCount; ++k) {
+    const auto ku = static_cast<unsigned>(k);
+    const bool on = (record.DPIOffOnFlagValue & (1u << k)) != 0;
+    const std::size_t index = program_.table().ClampIndex(record.XYSetting[static_cast<std::size_t>(k)]);
+    if (auto* check = Control<CCheckButton>(kFirstStageCheck + ku)) check->SetCheck(on);
+    if (auto* button = Control<CDPIRadioButton>(kFirstStageButton + ku)) {
+      button->textColor = k == active ? kStageTextActive : kStageTextGrey;
+      button->value = program_.table().EntryAt(index);
+      button->disabled = !on;
+    }
+    if (auto* swatch = Control<CColorSelectButton>(kFirstStageColour + ku)) {
+      swatch->color = record.DPILevelIndication[static_cast<std::size_t>(k)];
+    }
+    for (const unsigned id : {kFirstStageSlider + ku, kFirstStageValue + ku}) {
+      if (auto* bar = Control<CValueBarControl>(id)) bar->SetValue(static_cast<int>(index));
+    }
+  }
+  if (CControlBase* lift = GetControl(kHeaderLift)) lift->SetShown(program_.table().highRange);
+}
+
+void CPelrinDlg::LoadPollingControls() {
+  const ProfileRecord& record = program_.model().CurrentRecord();
+  const int r = PollingIndex(record);
+  radios_.Select(kFirstPollingRadio + static_cast<unsigned>(r));
+  for (int k = 0; k < 4; ++k) SetShownOf(kFirstPollingLabel + static_cast<unsigned>(k), k == r);
+  if (auto* combo = Control<CComboButton>(kPollingCombo)) combo->SetComboText(FromU16(record.PollingRateName));
+}
+
+void CPelrinDlg::LoadLightingControls() {
+  const ProfileRecord& record = program_.model().CurrentRecord();
+  const std::size_t mode = std::min<std::size_t>(record.Lighting1ModeValue[0], kLightingModeCount - 1);
+  if (auto* combo = Control<CComboButton>(kLightingModeCombo)) combo->SetComboText(FromU16(record.Lighting1Name));
+  for (std::size_t c = 0; c < 8; ++c) {
+    if (auto* swatch = Control<CColorSelectCheckButton>(kFirstLightingSwatch + static_cast<unsigned>(c))) {
+      swatch->color = record.Lighting1FixedColor[mode][c];
+      swatch->selected = record.Lighting1ColorSelected[mode][c] != 0;
+    }
+  }
+  if (auto* speed = Control<CSliderControl>(kLightingSpeedSlider)) {
+    speed->SetValue(LimitPosition(record.Lighting1Speed[mode], 3));
+    SetStaticText(kLightingSpeedText, QString::number(speed->GetValue() + 1));
+  }
+  if (auto* brightness = Control<CSliderControl>(kLightingBrightnessSlider)) {
+    brightness->SetValue(LimitPosition(record.Lighting1Brightness[mode], 4));
+    SetStaticText(kLightingBrightnessText, FromU16(BrightnessText(brightness->GetValue())));
+  }
+  radios_.Select(record.Lighting1Direction[mode] != 0 ? kDirectionFirst : kDirectionSecond);
+}
+
+void CPelrinDlg::LoadPageSettings() {
+  SettingsModel& model = program_.model();
+  model.currentSlot = model.CurrentProfileSlot();
+  ProfileRecord& record = model.CurrentRecord();
+  LimitForDisplay(record);
+
+  LoadProfileList();
+  LoadAssignmentNames();
+  LoadDpiControls();
+  LoadPollingControls();
+  LoadLightingControls();
+
+  radios_.Select(NamedSettingNumber(record, kLiftDetectionHeight) == 1 ? kLiftFirst : kLiftSecond);
+
+  const int debounce = DebouncePosition(NamedSettingNumber(record, kKeyDebounce));
+  if (auto* slider = Control<CSliderControl>(kDebounceSlider)) slider->SetValue(debounce);
+  SetStaticText(kDebounceText, FromU16(DebounceText(debounce)));
+
+  radios_.mask = (radios_.mask & ~0x7Fu) | XDpiBits(NamedSettingNumber(record, kXDpi));
+
+  const bool byPage = NamedSettingNumber(record, kScrollWheelPageEnable) == 1;
+  radios_.Select(byPage ? kScrollByPage : kScrollByLines);
+  if (auto* scroll = Control<CSliderControl>(kScrollSpeedSlider)) scroll->disabled = byPage;
+
+  if (auto* check = Control<CCheckButton>(kMoveLightingCheck)) {
+    check->SetCheck(NamedSettingNumber(record, kMoveLightingOnOffMode) == 1);
+  }
+  if (auto* check = Control<CCheckButton>(kMotionWakeCheck)) check->SetCheck(NamedSettingNumber(record, kMotionWakeup) == 1);
+
+  const int minutes = SleepMinutes(NamedSettingNumber(record, kPowerDownTime));
+  if (auto* dial = Control<CPowerManageButton>(kSleepDial)) dial->value = minutes;
+  SetStaticText(kSleepText, Text(kSleepTextBeforeEntry) + QString::number(minutes) + Text(kSleepTextAfterEntry));
+
+  const std::pair<unsigned, std::pair<NamedSetting, std::pair<unsigned, int>>> sliders[] = {
+      {kScrollSpeedSlider, {kScrollWheelSpeed, {kScrollSpeedText, 10}}},
+      {kPointerSpeedSlider, {kPointerSpeed, {kPointerSpeedText, 11}}},
+      {kDoubleClickSlider, {kDoubleClickSpeed, {kDoubleClickText, 11}}},
+  };
+  for (const auto& [id, setting] : sliders) {
+    if (auto* slider = Control<CSliderControl>(id)) {
+      slider->SetValue(LimitPosition(NamedSettingNumber(record, setting.first), setting.second.second));
+      SetStaticText(setting.second.first, QString::number(slider->GetValue() + 1));
+    }
+  }
+  if (auto* check = Control<CCheckButton>(kAccelerationCheck)) {
+    check->SetCheck(NamedSettingNumber(record, kAccelerationEnable) == 1);
+  }
+  Invalidate();
+}
+
+void CPelrinDlg::StorePageSettings() {
+  SettingsModel& model = program_.model();
+  model.currentSlot = model.CurrentProfileSlot();
+  ProfileRecord& record = model.CurrentRecord();
+  auto checked = [this](unsigned id) {
+    auto* check = Control<CCheckButton>(id);
+    return check != nullptr && check->GetCheck();
+  };
+  auto position = [this](unsigned id) {
+    auto* slider = Control<CSliderControl>(id);
+    return slider != nullptr ? slider->GetValue() : 0;
+  };
+  record.SetValue(kXDpi, FormatDecimal(XDpiFromBits(radios_.mask)));
+  record.SetValue(kScrollWheelPageEnable, FormatDecimal(radios_.IsSelected(kScrollByPage) ? 1 : 0));
+  SetMoveLightingOnOffMode(record, checked(kMoveLightingCheck) ? 1 : 0);
+  SetMotionWakeup(record, checked(kMotionWakeCheck) ? 1 : 0);
+  if (auto* dial = Control<CPowerManageButton>(kSleepDial)) SetPowerDownTime(record, dial->value);
+  record.SetValue(kScrollWheelSpeed, FormatDecimal(position(kScrollSpeedSlider)));
+  record.SetValue(kTiltSpeed, FormatDecimal(position(kScrollSpeedSlider)));
+  record.SetValue(kPointerSpeed, FormatDecimal(position(kPointerSpeedSlider)));
+  record.SetValue(kDoubleClickSpeed, FormatDecimal(position(kDoubleClickSlider)));
+
+  std::uint8_t mask = 0;
+  for (int k = 0; k < kStageCount; ++k) {
+    if (checked(kFirstStageCheck + static_cast<unsigned>(k))) mask = static_cast<std::uint8_t>(mask | (1u << k));
+  }
+  record.DPIOffOnFlagValue = mask;
+  record.CurrentDPILevelValue = static_cast<std::uint8_t>(std::max(activeCount_, 0));
+
+  const std::size_t mode = std::min<std::size_t>(record.Lighting1ModeValue[0], kLightingModeCount - 1);
+  record.Lighting1Speed[mode] = static_cast<std::uint8_t>(position(kLightingSpeedSlider));
+  record.Lighting1Brightness[mode] = static_cast<std::uint8_t>(position(kLightingBrightnessSlider));
+  record.Lighting1Direction[mode] = radios_.IsSelected(kDirectionFirst) ? 1 : 0;
+
+  record.SetValue(kAccelerationEnable, FormatDecimal(checked(kAccelerationCheck) ? 1 : 0));
+  record.SetValue(kLiftDetectionHeight, FormatDecimal(radios_.IsSelected(kLiftFirst) ? 1 : 2));
+  record.SetValue(kKeyDebounce, FormatDecimal(position(kDebounceSlider) * 2));
+}
+
+// ---- handlers of the pages ----
+
+void CPelrinDlg::OnStageCheck(int k) {
+  auto* check = Control<CCheckButton>(kFirstStageCheck + static_cast<unsigned>(k));
+  if (check == nullptr) return;
+  const ProfileRecord& record = program_.model().CurrentRecord();
+  const StageSwitch change = SwitchStage(record.DPIOffOnFlagValue, activeCount_, k, check->GetCheck());
+  if (!change.accepted) {
+    check->SetCheck(true);
+    InvalidateRect(check->rect);
+    return;
+  }
+  activeCount_ = change.activeCount;
+  StorePageSettings();
+  LoadPageSettings();
+  RequestSync(kSettingsChanged);
+}
+
+void CPelrinDlg::OnStageColour(int k) {
+  ProfileRecord& record = program_.model().CurrentRecord();
+  CColorPaletteDlg palette(record.DPILevelIndication[static_cast<std::size_t>(k)], this);
+  if (palette.DoModal() != kIdOk) return;
+  record.DPILevelIndication[static_cast<std::size_t>(k)] = palette.Picked();
+  if (auto* swatch = Control<CColorSelectButton>(kFirstStageColour + static_cast<unsigned>(k))) {
+    swatch->color = palette.Picked();
+    InvalidateRect(swatch->rect);
+  }
+  RequestSync(kSettingsChanged);
+}
+
+void CPelrinDlg::OnStageValue(int k) {
+  ProfileRecord& record = program_.model().CurrentRecord();
+  const std::size_t index = program_.table().ClampIndex(record.XYSetting[static_cast<std::size_t>(k)]);
+  CDPIValueSettingDlg dialog(program_.table(), static_cast<int>(index), Text(kDpiValueCaptionEntry), this);
+  if (dialog.DoModal() != kIdOk) return;
+  record.XYSetting[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(dialog.Index());
+  LoadPageSettings();
+  RequestSync(kSettingsChanged);
+}
+
+void CPelrinDlg::OnPollingRadio(int index) {
+  ProfileRecord& record = program_.model().CurrentRecord();
+  record.PollingRateValue = {static_cast<std::uint8_t>(index), 0, 0};
+  record.PollingRateName = PollingRateNameOf(index);
+  RequestSync(kSettingsChanged);
+  LoadPageSettings();
+}
+
+void CPelrinDlg::OnLiftRadio() {
+  if (CControlBase* first = GetControl(kLiftFirst)) InvalidateRect(first->rect);
+  if (CControlBase* second = GetControl(kLiftSecond)) InvalidateRect(second->rect);
+  StorePageSettings();
+  RequestSync(kSettingsChanged);
+}
+
+void CPelrinDlg::OnSleepDial() {
+  if (auto* dial = Control<CPowerManageButton>(kSleepDial)) SetPowerDownTime(program_.model().CurrentRecord(), dial->value);
+  RequestSync(kPowerChanged);
+  LoadPageSettings();
+}
+
+void CPelrinDlg::OnMoveLighting() {
+  auto* check = Control<CCheckButton>(kMoveLightingCheck);
+  SetMoveLightingOnOffMode(program_.model().CurrentRecord(), check != nullptr && check->GetCheck() ? 1 : 0);
+  RequestSync(kPowerChanged);
+  LoadPageSettings();
+}
+
+void CPelrinDlg::OnMotionWake() {
+  auto* check = Control<CCheckButton>(kMotionWakeCheck);
+  SetMotionWakeup(program_.model().CurrentRecord(), check != nullptr && check->GetCheck() ? 1 : 0);
+  RequestSync(kMotionWakeChanged);
+  LoadPageSettings();
+}
+
+// ---- right column ----
+
+void CPelrinDlg::OnRightHeader(unsigned id) {
+  auto header = [this](unsigned headerId) { return Control<CCheckButton>(headerId); };
+  auto* clicked = header(id);
+  if (clicked != nullptr && clicked->GetCheck()) {
+    // At most one other section stays open: the first expanded one in the clicked header's order.
+    std::vector<unsigned> order;
+    switch (id) {
+      case kHeaderDpi: order = {kHeaderLighting, kHeaderPolling, kHeaderLift}; break;
+      case kHeaderPolling: order = {kHeaderDpi, kHeaderLighting, kHeaderLift}; break;
+      case kHeaderLift: order = {kHeaderDpi, kHeaderLighting, kHeaderPolling}; break;
+      default: order = {kHeaderDpi, kHeaderLighting, kHeaderPolling}; break;
+    }
+    unsigned keep = 0;
+    for (const unsigned other : order) {
+      if (auto* h = header(other); h != nullptr && h->GetCheck()) {
+        keep = other;
+        break;
+      }
+    }
+    if (keep != 0) {
+      for (const unsigned other : {kHeaderDpi, kHeaderLighting, kHeaderPolling, kHeaderLift, kHeaderDebounce,
+                                   kHeaderSensor}) {
+        if (other == id || other == keep) continue;
+        if (auto* h = header(other)) h->SetCheck(false);
+      }
+    }
+  }
+  ApplySectionVisibility();
+  LoadPageSettings();
+}
+
+void CPelrinDlg::ApplySectionVisibility() {
+  auto expanded = [this](unsigned id) {
+    auto* h = Control<CCheckButton>(id);
+    return h != nullptr && h->GetCheck();
+  };
+  const std::pair<unsigned, int> sections[] = {{kHeaderDpi, 2},     {kHeaderLighting, 3}, {kHeaderPolling, 5},
+                                               {kHeaderLift, 6},    {kHeaderDebounce, 7}, {kHeaderSensor, 4}};
+  for (const auto& [headerId, list] : sections) {
+    const bool visible = expanded(headerId);
+    for (const auto& control : Controls(list)) control->SetVisible(visible);
+  }
+  Invalidate();
+}
+
+void CPelrinDlg::PlaceRightColumn() {
+  auto expanded = [this](unsigned id) {
+    auto* h = Control<CCheckButton>(id);
+    return h != nullptr && h->GetCheck();
+  };
+  HeaderState state{expanded(kHeaderDpi),  expanded(kHeaderLighting), expanded(kHeaderPolling),
+                    expanded(kHeaderLift), expanded(kHeaderDebounce), expanded(kHeaderSensor)};
+  const bool highRange = program_.table().highRange;
+  column_ = app::PlaceRightColumn(state, highRange);
+  auto place = [this](unsigned id, int y) {
+    if (CControlBase* h = GetControl(id)) h->SetControlRect(ScaledRect({kColumnLeft, y, kColumnRight, y + kHeaderHeight}));
+  };
+  place(kHeaderLighting, column_.yB);
+  place(kHeaderPolling, column_.yC);
+  if (CControlBase* lift = GetControl(kHeaderLift)) {
+    lift->SetShown(highRange);
+    if (highRange) place(kHeaderLift, column_.yD);
+  }
+  place(kHeaderSensor, column_.yF);
+  for (const PanelControl& item : panelControls_) {
+    const auto [x, y] = PanelOrigin(column_, item.panel);
+    item.control->SetControlRect(ScaledRect(Offset(item.design, x, y)));
+  }
+}
+
+// ---- painting ----
+
+void CPelrinDlg::DrawWindow(QPainter& painter, const Rect& client) {
+  FillRect(painter, client, fillColor);
+  // Profile tabs and the add button, in list order.
+  const std::vector<int> shown = program_.model().appSettings.ShownSlots();
+  const ProfilePlacement tabs = PlaceProfileTabs(shown);
+  for (const auto& [slot, rect] : tabs.tabs) {
+    if (CControlBase* tab = GetControl(kFirstProfileTab + static_cast<unsigned>(slot))) tab->SetControlRect(ScaledRect(rect));
+  }
+  if (CControlBase* add = GetControl(kAddProfileButton)) add->SetControlRect(ScaledRect(tabs.addButton));
+
+  DrawFrame(painter);
+  const QRect panelSource(0, 0, std::min(230, panelBackground_.Width()), std::min(82, panelBackground_.Height()));
+  for (const Rect& background : LeftPanelBackgrounds()) {
+    DrawImage(painter, panelBackground_, ScaledRect(background), panelSource);
+  }
+
+  PlaceRightColumn();
+  auto body = [&](unsigned headerId, int bodyHeight) {
+    CControlBase* h = GetControl(headerId);
+    auto* check = dynamic_cast<CCheckButton*>(h);
+    if (check == nullptr || !check->GetCheck() || !check->IsDisplayed()) return;
+    const Rect r = check->rect;
+    DrawImage(painter, panelBackground_, {r.left, r.bottom, r.right, r.bottom + Scaled(bodyHeight)}, panelSource);
+  };
+  body(kHeaderDpi, kBodyA);
+  body(kHeaderLighting, kBodyB);
+  body(kHeaderPolling, kBodyC);
+  body(kHeaderLift, kBodyD);
+  body(kHeaderSensor, kBodyF);
+  DrawControls(painter, client);
+}
+
+QPoint CPelrinDlg::CentreOf(unsigned id) const {
+  CControlBase* control = GetControl(id);
+  if (control == nullptr) return {-1, -1};
+  return {(control->rect.left + control->rect.right) / 2, (control->rect.top + control->rect.bottom) / 2};
+}
+
+// ---- the desktop ----
+
+QString LinkCaption(const QString& address) {
+  QString caption = address;
+  for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("http://")}) {
+    if (caption.startsWith(scheme)) caption.remove(0, scheme.size());
+  }
+  while (caption.endsWith(QLatin1Char('/'))) caption.chop(1);
+  return caption;
+}
+
+DesktopCommand ChooseMouseSettingsCommand(const QString& currentDesktop,
+                                          const std::function<bool(const QString&)>& installed) {
+  struct SettingsPanel {
+    const char* desktop;
+    const char* program;
+    QStringList arguments;
+  };
+  const SettingsPanel panels[] = {
+      {"GNOME", "gnome-control-center", {QStringLiteral("mouse")}},
+      {"KDE", "systemsettings", {QStringLiteral("kcm_mouse")}},
+      {"KDE", "systemsettings5", {QStringLiteral("kcm_mouse")}},
+      {"KDE", "kcmshell6", {QStringLiteral("kcm_mouse")}},
+      {"KDE", "kcmshell5", {QStringLiteral("kcm_mouse")}},
+      {"XFCE", "xfce4-mouse-settings", {}},
+      {"X-Cinnamon", "cinnamon-settings", {QStringLiteral("mouse")}},
+      {"MATE", "mate-mouse-properties", {}},
+      {"Budgie", "budgie-control-center", {QStringLiteral("mouse")}},
+      {"LXQt", "lxqt-config-input", {}},
+      {"LXDE", "lxinput", {}},
+  };
+  const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  for (const QString& desktop : desktops) {
+    for (const SettingsPanel& panel : panels) {
+      if (desktop.compare(QLatin1String(panel.desktop), Qt::CaseInsensitive) == 0 &&
+          installed(QString::fromLatin1(panel.program))) {
+        return {QString::fromLatin1(panel.program), panel.arguments};
+      }
+    }
+  }
+  for (const SettingsPanel& panel : panels) {
+    if (installed(QString::fromLatin1(panel.program))) return {QString::fromLatin1(panel.program), panel.arguments};
+  }
+  return {};
+}
+
+void CPelrinDlg::OpenSystemMouseSettings() {
+  const DesktopCommand command = ChooseMouseSettingsCommand(
+      qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+      [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+  if (command.program.isEmpty()) return;
+  QProcess::startDetached(QStandardPaths::findExecutable(command.program), command.arguments);
+}
+
+void CPelrinDlg::OpenProjectPage() { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProjectPage))); }
+
+}  // namespace pelrin::app

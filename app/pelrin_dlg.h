@@ -1,0 +1,166 @@
+// The main window: the controller that owns the pages, hands every change to the synchronisation and
+// takes over what the mouse reports.
+#pragma once
+
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/main_layout.h"
+#include "app/session/session_driver.h"
+#include "device/session/program_session.h"
+#include "macros/macro_library.h"
+#include "settings/dpi_table.h"
+#include "settings/settings_model.h"
+#include "ui/buttons.h"
+#include "ui/control_table.h"
+#include "ui/dlg_base.h"
+#include "ui/value_controls.h"
+
+class QSystemTrayIcon;
+
+namespace pelrin::app {
+
+// The ten places of open skinned dialogs the window closes when the program ends.
+class OpenDialogTable {
+ public:
+  static constexpr int kPlaces = 10;
+  void Enter(CDlgBase* dialog);
+  void Remove(CDlgBase* dialog);
+  void Clear() { places_.fill(nullptr); }
+  const std::array<CDlgBase*, kPlaces>& Places() const { return places_; }
+
+ private:
+  std::array<CDlgBase*, kPlaces> places_{};
+};
+
+class CPelrinDlg : public CDlgBase {
+ public:
+  // Both outlive the window; the driver runs the program's link session.
+  CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* parent = nullptr);
+  ~CPelrinDlg() override;
+
+  // Session events, bound to this window by the program.
+  void OnButtonChange();
+  void OnStatus(bool sensorSwitched);
+  void OnPass(const SyncOutcome& outcome);
+  void OnSave();
+  void OnLastDeviceRemoved();
+
+  // The page routines: fill every control from the current profile, and store the page back into it.
+  void LoadPageSettings();
+  void StorePageSettings();
+
+  // Hides the window; in the tray when there is one, else minimised so the user can get it back.
+  void HideToTray();
+  void ShowWindowNormally();
+  // Closes the open dialogs and ends the program's run.
+  void ExitProgram();
+  // After the run: writes a pending save at once and takes the tray icon away.
+  void Shutdown();
+
+  // State the tests and the program look at.
+  int ActiveCount() const { return activeCount_; }
+  bool WindowShown() const { return windowShown_; }
+  bool SavePending() const { return savePending_; }
+  const RadioSelection& Radios() const { return radios_; }
+  const StageSelection& Stages() const { return stages_; }
+  const ColumnPlacement& Column() const { return column_; }
+  OpenDialogTable& Dialogs() { return dialogs_; }
+  CDlgBase* StartupNotice() const { return startupNotice_.data(); }
+  template <class T>
+  T* Control(unsigned id) const {
+    return dynamic_cast<T*>(GetControl(id));
+  }
+  // Where the first control with this identifier sits, for tests that click it.
+  QPoint CentreOf(unsigned id) const;
+
+ protected:
+  bool OnInitDialog() override;
+  void CreateControls(int left, int top, int right, int bottom) override;
+  void DrawWindow(QPainter& painter, const Rect& client) override;
+  void OnCloseRequest() override;
+  void RouteMouseMove(unsigned flags, QPoint p) override;
+  void RouteLButtonUp(unsigned flags, QPoint p) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void OnTimer(unsigned id) override;
+
+ private:
+  struct PanelControl {
+    CControlBase* control;
+    Rect design;
+    Panel panel;
+  };
+
+  void MapHandlers();
+  void RequestSync(unsigned flags);
+  void PlaceRightColumn();
+  void ApplySectionVisibility();
+  void OnRightHeader(unsigned id);
+  QString Text(int entry) const;
+
+  // Page parts of LoadPageSettings.
+  void LoadProfileList();
+  void LoadAssignmentNames();
+  void LoadDpiControls();
+  void LoadPollingControls();
+  void LoadLightingControls();
+  void SetStaticText(unsigned id, const QString& text);
+  void SetShownOf(unsigned id, bool shown);
+  void ApplyDpiRange();
+
+  // Handlers.
+  void OnStageCheck(int k);
+  void OnStageColour(int k);
+  void OnStageValue(int k);
+  void OnPollingRadio(int index);
+  void OnLiftRadio();
+  void OnSleepDial();
+  void OnMoveLighting();
+  void OnMotionWake();
+  void OnSliderChanged(unsigned id);
+  void OpenSystemMouseSettings();
+  void OpenProjectPage();
+  void ShowStartupNotice();
+  void ShowSupportLine();
+
+  ProgramSession& program_;
+  SessionDriver& driver_;
+  RadioSelection radios_;
+  StageSelection stages_;
+  TabSelection tabs_;
+  std::vector<PanelControl> panelControls_;
+  ColumnPlacement column_;
+  SkinImage panelBackground_;
+  bool created_ = false;
+  bool windowShown_ = false;
+  bool savePending_ = false;
+  bool dragChanged_ = false;
+  int activeCount_ = 0;
+  int keySequenceCounter_ = 0;
+  OpenDialogTable dialogs_;
+  QPointer<CDlgBase> startupNotice_;
+  QSystemTrayIcon* tray_ = nullptr;
+};
+
+// Where the system's mouse settings are: the first panel of the usual desktops that is installed, the
+// current desktop's first. Empty when none is.
+struct DesktopCommand {
+  QString program;
+  QStringList arguments;
+};
+DesktopCommand ChooseMouseSettingsCommand(const QString& currentDesktop,
+                                          const std::function<bool(const QString&)>& installed);
+
+// The project's web page, opened by the logo link, which shows it without its scheme.
+#ifndef PELRIN_HOMEPAGE
+#define PELRIN_HOMEPAGE "https://pelrin.example/"
+#endif
+inline constexpr const char* kProjectPage = PELRIN_HOMEPAGE;
+QString LinkCaption(const QString& address);
+// The hidden support sequence: these five letters twice.
+inline constexpr char kSupportLetters[] = "PELRN";
+
+}  // namespace pelrin::app

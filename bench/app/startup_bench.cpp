@@ -1,0 +1,135 @@
+// Start-up of the window program next to a bare Qt window of the same size: time from the process's
+// start to its first paint, and its peak resident memory. Both run as child processes on the current
+// display (run it under Xvfb), each against a private data folder.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Run {
+  double seconds = 0;
+  double peakKiB = 0;
+  bool ok = false;
+};
+
+long long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+Run RunOnce(const char* program, const char* argument, const char* folder) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const long long started = NowNs();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    setenv("PELRIN_EXIT_WHEN_SHOWN", "1", 1);
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    execl(program, program, argument, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char line[128] = {};
+  FILE* stream = fdopen(out[0], "r");
+  Run run;
+  long long shown = 0;
+  if (stream != nullptr && std::fgets(line, sizeof line, stream) != nullptr &&
+      std::sscanf(line, "shown %lld", &shown) == 1) {
+    run.seconds = static_cast<double>(shown - started) / 1e9;
+    run.ok = true;
+  }
+  if (stream != nullptr) std::fclose(stream);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.peakKiB = static_cast<double>(usage.ru_maxrss);
+  run.ok = run.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+void Measure(benchmark::State& state, const char* program, const char* argument) {
+  // One data folder for all runs, filled by a first run that is not counted: a user's start finds its files.
+  char folder[] = "/tmp/pelrin-startup-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return;
+  RunOnce(program, argument, folder);
+  double peak = 0;
+  for (auto _ : state) {
+    const Run run = RunOnce(program, argument, folder);
+    if (!run.ok) {
+      state.SkipWithError("the program did not report its first paint (is DISPLAY set?)");
+      return;
+    }
+    state.SetIterationTime(run.seconds);
+    peak = std::max(peak, run.peakKiB);
+  }
+  state.counters["peak_KiB"] = peak;
+  std::filesystem::remove_all(folder);
+}
+
+// CPU time (user + system) of a process so far, in seconds.
+double CpuSeconds(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return -1;
+  char buffer[1024] = {};
+  const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+  std::fclose(file);
+  buffer[got] = '\0';
+  // Fields after the command name, which is in parentheses and may hold spaces.
+  const char* rest = std::strrchr(buffer, ')');
+  if (rest == nullptr) return -1;
+  unsigned long utime = 0, stime = 0;
+  if (std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The window shown, no input: what the process spends over a minute (its connection timer runs each second).
+void BM_PelrinIdleMinute(benchmark::State& state) {
+  for (auto _ : state) {
+    char folder[] = "/tmp/pelrin-idle-XXXXXX";
+    if (mkdtemp(folder) == nullptr) return;
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("XDG_CONFIG_HOME", folder, 1);
+      execl(PELRIN_PROGRAM, PELRIN_PROGRAM, "--simulate=wired", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    sleep(5);  // start-up and the first status exchange
+    const double before = CpuSeconds(child);
+    sleep(60);
+    const double after = CpuSeconds(child);
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    std::filesystem::remove_all(folder);
+    if (before < 0 || after < 0) {
+      state.SkipWithError("the program ended early (is DISPLAY set?)");
+      return;
+    }
+    state.SetIterationTime(60);
+    state.counters["cpu_ms_per_minute"] = (after - before) * 1000.0;
+    state.counters["cpu_percent"] = (after - before) / 60.0 * 100.0;
+  }
+}
+
+void BM_BareQtWindow(benchmark::State& state) { Measure(state, PELRIN_BARE_WINDOW, nullptr); }
+void BM_PelrinWindow(benchmark::State& state) { Measure(state, PELRIN_PROGRAM, "--simulate=wired"); }
+
+BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PelrinWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PelrinIdleMinute)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

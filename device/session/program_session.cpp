@@ -1,0 +1,74 @@
+// Builds the settings, backend and link session of a program that talks to the mouse.
+#include "device/session/program_session.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "device/frame.h"
+#include "device/hid/hidraw_backend.h"
+#include "macros/library_file.h"
+
+namespace pelrin {
+
+ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::SessionEvents events, Clock* clock)
+    : clock_(clock != nullptr ? clock : &steadyClock_) {
+  using Kind = ProgramSessionError::Kind;
+  const std::string& simulate = options.simulate;
+  if (!simulate.empty() && simulate != "wired" && simulate != "receiver" && simulate != "both") {
+    throw ProgramSessionError(Kind::kUnknownSimulation,
+                              "--simulate takes wired, receiver or both, not '" + simulate + "'");
+  }
+  if (!options.simulateLog.empty() && simulate.empty()) {
+    throw ProgramSessionError(Kind::kLogWithoutSimulation, "--simulate-log needs --simulate");
+  }
+
+  folders_ = PrepareFolders(options.configRoot ? *options.configRoot : UserConfigRoot());
+  model_ = MakeSettingsModel(folders_.data);
+  StartupHooks hooks;
+  hooks.loadMacroLibrary = [this](const Folders& folders) { ReadLibraryFile(folders.config / kLibraryFileName, library_); };
+  hooks.buildDpiTable = [this](std::uint16_t sensor) { BuildDpiTable(sensor, table_); };
+  startup_ = LoadAtStartup(folders_, model_, hooks);
+
+  hid::HidBackend* backend = nullptr;
+  if (simulate.empty()) {
+    hidrawBackend_ = hid::MakeHidrawBackend();
+    backend = hidrawBackend_.get();
+  } else {
+    pressEverySeconds_ = options.pressEverySeconds > 0 ? options.pressEverySeconds : 0;
+    mouse_ = std::make_unique<SimulatedMouse>(*clock_);
+    simulatedBackend_ = std::make_unique<hid::SimulatedBackend>();
+    firmware_ = std::make_unique<hid::SimulatedMouseFirmware>(*mouse_, *simulatedBackend_);
+    simulatedBackend_->SetFirmware(firmware_.get());
+    if (!options.simulateLog.empty()) {
+      auto log = std::make_shared<std::ofstream>(options.simulateLog, std::ios::app);
+      if (!*log) throw ProgramSessionError(Kind::kLogNotWritable, "cannot write " + options.simulateLog.string());
+      firmware_->OnReceived([log](DeviceKind, const Report& report) {
+        *log << FormatReportHex(report) << '\n';
+        log->flush();
+      });
+    }
+    if (simulate != "receiver") simulatedBackend_->Plug(hid::SimulatedDevice::kWired);
+    if (simulate != "wired") simulatedBackend_->Plug(hid::SimulatedDevice::kReceiver);
+    backend = simulatedBackend_.get();
+  }
+  session_ = std::make_unique<device::LinkSession>(*backend, *clock_, binding_, binding_, std::move(events));
+}
+
+ProgramSession::~ProgramSession() {
+  // Readers first: they may still deliver to the simulated backend.
+  session_.reset();
+}
+
+void ProgramSession::Start(bool prime) {
+  session_->Start(prime);
+  if (firmware_ && pressEverySeconds_ > 0) {
+    session_->RunEvery(std::chrono::seconds(pressEverySeconds_), [this] { firmware_->PressDpiButton(); });
+  }
+}
+
+void ProgramSession::SaveAll() {
+  SaveAppSettings(model_);
+  WriteAllProfiles(model_);
+}
+
+}  // namespace pelrin

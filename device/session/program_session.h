@@ -1,0 +1,102 @@
+// ProgramSession: what a program that talks to the mouse stands on, built the same way for the window
+// and pelrinctl: the folders, the settings as the window loads them at start, the macro library and the
+// DPI table, a HID backend (hidraw, or the simulated mouse) and a link session over all of it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "device/clock.h"
+#include "device/hid/hid_backend.h"
+#include "device/hid/simulated_backend.h"
+#include "device/hid/simulated_mouse_firmware.h"
+#include "device/link/link_session.h"
+#include "device/model_binding.h"
+#include "device/sim/simulated_mouse.h"
+#include "macros/macro_library.h"
+#include "settings/dpi_table.h"
+#include "settings/settings_model.h"
+#include "settings/startup.h"
+
+namespace pelrin {
+
+struct ProgramSessionOptions {
+  // "" for the real mouse through hidraw; "wired", "receiver" or "both" for the built-in simulated
+  // mouse plugged in that way.
+  std::string simulate;
+  // Under simulation: every feature report the simulated mouse receives is appended here, one hex line
+  // each. Empty: no log.
+  std::filesystem::path simulateLog;
+  // Under simulation: seconds between presses of the simulated mouse's DPI button; 0 never.
+  int pressEverySeconds = 0;
+  // Where the data folder lives; none: the user's configuration folder (UserConfigRoot).
+  std::optional<std::filesystem::path> configRoot;
+};
+
+// A start that cannot go ahead; what() is a one-line message in pelrinctl's terms, `kind` lets another
+// program word its own.
+class ProgramSessionError : public std::runtime_error {
+ public:
+  enum class Kind {
+    kUnknownSimulation,     // simulate is none of wired, receiver, both
+    kLogWithoutSimulation,  // a log was asked for without a simulated mouse
+    kLogNotWritable,        // the log file cannot be opened for appending
+  };
+  ProgramSessionError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+class ProgramSession {
+ public:
+  // Checks the options, loads the settings and opens the backend; nothing is sent yet (see Start).
+  // Throws ProgramSessionError. `clock` (optional, must outlive the session) replaces the real clock.
+  explicit ProgramSession(const ProgramSessionOptions& options, device::SessionEvents events = {},
+                          Clock* clock = nullptr);
+  ~ProgramSession();
+  ProgramSession(const ProgramSession&) = delete;
+  ProgramSession& operator=(const ProgramSession&) = delete;
+
+  // Primes the shadows, discovers the mouse and asks it for its status, as the window's start does, and
+  // starts the simulated button presses. Returns at once: the link session's deadlines do the rest.
+  void Start(bool prime = true);
+
+  const Folders& folders() const { return folders_; }
+  const StartupResult& startup() const { return startup_; }
+  SettingsModel& model() { return model_; }
+  DpiTable& table() { return table_; }
+  MacroLibrary& library() { return library_; }
+  ModelDeviceBinding& binding() { return binding_; }
+  device::LinkSession& session() { return *session_; }
+  device::DeviceLink& link() { return session_->link(); }
+  Clock& clock() { return *clock_; }
+  // The simulated mouse's firmware and backend under simulation, else null.
+  hid::SimulatedMouseFirmware* simulated() { return firmware_.get(); }
+  hid::SimulatedBackend* simulatedBackend() { return simulatedBackend_.get(); }
+  bool Connected() { return link().devicePresent != 0; }
+  // Writes config.ini and all five profiles (the deferred save).
+  void SaveAll();
+
+ private:
+  Folders folders_;
+  StartupResult startup_;
+  SettingsModel model_;
+  DpiTable table_;
+  MacroLibrary library_;
+  ModelDeviceBinding binding_{model_, table_, library_};
+  SteadyClock steadyClock_;
+  Clock* clock_;
+  int pressEverySeconds_ = 0;
+  std::unique_ptr<SimulatedMouse> mouse_;
+  std::unique_ptr<hid::SimulatedBackend> simulatedBackend_;
+  std::unique_ptr<hid::SimulatedMouseFirmware> firmware_;
+  std::unique_ptr<hid::HidBackend> hidrawBackend_;
+  std::unique_ptr<device::LinkSession> session_;
+};
+
+}  // namespace pelrin

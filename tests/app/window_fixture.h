@@ -1,0 +1,148 @@
+// The real main window on the X server of the test run, against the built-in simulated mouse, with a
+// private data folder; records every feature report the mouse receives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#define QTEST_QPA_MOUSE_HANDLING
+#include <QTest>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/pelrin_dlg.h"
+#include "app/session/session_driver.h"
+#include "device/frame.h"
+#include "device/session/program_session.h"
+#include "ui/skin.h"
+#include "ui/ui_scale.h"
+
+namespace pelrin::test {
+
+inline QApplication& WindowApp() {
+  static int argc = 1;
+  static char name[] = "pelrin_window_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    // A real X server when the run has one (./test starts Xvfb), else the offscreen platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+// Runs the event loop until `done` holds or `ms` passed; returns whether it holds.
+template <class Predicate>
+bool WaitFor(Predicate done, int ms = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return done();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTest::qSleep(1);
+  }
+  return true;
+}
+
+// Runs the event loop for `ms`.
+inline void Spin(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTest::qSleep(1);
+  }
+}
+
+struct ReceivedFrame {
+  Report report;
+  qint64 atMs;
+  std::uint8_t command() const { return report[kCommandByte]; }
+};
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { Open("wired"); }
+  void TearDown() override { Close(); }
+
+  void Open(const std::string& simulate, float scale = 1.0F) {
+    WindowApp();
+    ASSERT_TRUE(config_.isValid());
+    setenv("XDG_CONFIG_HOME", config_.path().toUtf8().constData(), 1);
+    SetAppFolder(QStringLiteral(PELRIN_BIN_DIR));
+    SetUiScale(scale);
+    clock_.start();
+    ProgramSessionOptions options;
+    options.simulate = simulate;
+    device::SessionEvents events;
+    events.buttonChange = [this](const ButtonChange&) {
+      if (window_) window_->OnButtonChange();
+    };
+    events.status = [this](const BatteryStatus&, const StatusEffects& effects) {
+      if (window_) window_->OnStatus(effects.sensorSwitched);
+    };
+    events.pass = [this](const SyncOutcome& outcome) {
+      ++passes_;
+      if (window_) window_->OnPass(outcome);
+    };
+    events.save = [this] {
+      ++saves_;
+      if (window_) window_->OnSave();
+    };
+    events.lastDeviceRemoved = [this] {
+      if (window_) window_->OnLastDeviceRemoved();
+    };
+    session_.emplace(options, std::move(events));
+    if (auto* firmware = session_->simulated()) {
+      firmware->OnReceived([this](DeviceKind, const Report& report) { frames_.push_back({report, clock_.elapsed()}); });
+    }
+    RefreshUiFont();
+    driver_.emplace(session_->session());
+    window_ = std::make_unique<app::CPelrinDlg>(*session_, *driver_);
+    window_->ShowModeless();
+    ASSERT_TRUE(WaitFor([this] { return window_->isVisible(); }));
+    // Discovery, the status query and the discovery pass settle before a test acts.
+    Spin(150);
+    frames_.clear();
+    passes_ = 0;
+  }
+
+  void Close() {
+    if (window_) window_->Shutdown();
+    window_.reset();
+    driver_.reset();
+    session_.reset();
+  }
+
+  void Click(unsigned id) {
+    const QPoint at = window_->CentreOf(id);
+    ASSERT_GE(at.x(), 0) << "no control " << id;
+    QTest::mouseClick(window_.get(), Qt::LeftButton, {}, at);
+  }
+
+  std::vector<ReceivedFrame> FramesOf(Command command) const {
+    std::vector<ReceivedFrame> out;
+    for (const ReceivedFrame& f : frames_) {
+      if (f.command() == static_cast<std::uint8_t>(command)) out.push_back(f);
+    }
+    return out;
+  }
+
+  QTemporaryDir config_;
+  QElapsedTimer clock_;
+  std::optional<ProgramSession> session_;
+  std::optional<SessionDriver> driver_;
+  std::unique_ptr<app::CPelrinDlg> window_;
+  std::vector<ReceivedFrame> frames_;
+  int passes_ = 0;
+  int saves_ = 0;
+};
+
+}  // namespace pelrin::test
