@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "pelrin/version.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"pelrinctl: configure the Korvex mouse from the command line"};
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return "pelrinctl: " + std::string(error.what()) + " (see pelrinctl --help)\n";
   });
+  app.set_version_flag("--version", std::string("pelrinctl ") + pelrin::kVersion);
   app.require_subcommand(1);
   pelrin::cli::GlobalOptions options;
   // Taken before or after the command name: subcommands pass options they do not know up to here.

@@ -82,8 +82,9 @@ ArtworkTable ParseArtworkTable(const std::string& text) {
     ArtworkEntry entry;
     entry.line = lineNumber;
     entry.path = columns[0];
-    if (entry.path.rfind("skins/", 0) != 0 && entry.path.rfind("res/", 0) != 0) {
-      Fail(lineNumber, "path must start with skins/ or res/");
+    const auto startsWith = [&entry](const char* folder) { return entry.path.rfind(folder, 0) == 0; };
+    if (!startsWith("skins/") && !startsWith("res/") && !startsWith("icons/")) {
+      Fail(lineNumber, "path must start with skins/, res/ or icons/");
     }
     if (entry.path.find("..") != std::string::npos) Fail(lineNumber, "path must not leave its folder");
     if (!paths.insert(entry.path).second) Fail(lineNumber, entry.path + " listed twice");

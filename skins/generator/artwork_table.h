@@ -17,7 +17,7 @@ class ArtworkError : public std::runtime_error {
 };
 
 struct ArtworkEntry {
-  std::string path;  // "skins/..." or "res/..."
+  std::string path;  // "skins/...", "res/..." or "icons/..."
   int width = 0;
   int height = 0;
   std::string kind;

@@ -1,6 +1,8 @@
 // pelrin_skin_generator: draws every image of the artwork table.
 //
-//   pelrin_skin_generator <artwork.table> <folder for skins/...> <folder for res/...>
+//   pelrin_skin_generator <artwork.table> <folder for skins/...> <folder for res/...> [<folder for icons/...>]
+//
+// Paths ending in .svg are written as scalable vector drawings, everything else as bitmaps.
 //
 // Runs without a display (offscreen platform). Fails, naming the line, on any fault in the table.
 #include "skins/generator/artwork_table.h"
@@ -11,6 +13,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QSvgGenerator>
 
 #include <cstdlib>
 #include <fstream>
@@ -27,10 +31,32 @@ std::string ReadWholeFile(const char* path) {
   return text.str();
 }
 
-QString OutputPath(const std::string& tablePath, const QString& skinsRoot, const QString& resRoot) {
+struct OutputRoots {
+  QString skins;
+  QString res;
+  QString icons;
+};
+
+QString OutputPath(const std::string& tablePath, const OutputRoots& roots) {
   const QString path = QString::fromStdString(tablePath);
-  if (path.startsWith(QStringLiteral("res/"))) return QDir(resRoot).filePath(path.mid(4));
-  return QDir(skinsRoot).filePath(path);
+  if (path.startsWith(QStringLiteral("res/"))) return QDir(roots.res).filePath(path.mid(4));
+  if (path.startsWith(QStringLiteral("icons/"))) {
+    if (roots.icons.isEmpty()) throw pelrin::skins::ArtworkError(tablePath + ": no folder given for icons/");
+    return QDir(roots.icons).filePath(path.mid(6));
+  }
+  return QDir(roots.skins).filePath(path);
+}
+
+bool WriteSvg(const pelrin::skins::ArtworkEntry& entry, const pelrin::skins::Theme& theme, const QString& out) {
+  QSvgGenerator svg;
+  svg.setFileName(out);
+  svg.setSize(QSize(entry.width, entry.height));
+  svg.setViewBox(QRect(0, 0, entry.width, entry.height));
+  svg.setTitle(QStringLiteral("pelrin"));
+  QPainter painter;
+  if (!painter.begin(&svg)) return false;
+  pelrin::skins::PaintEntryOn(entry, theme, painter);
+  return painter.end();
 }
 
 // Qt's offscreen platform asks for a runtime folder it never uses; keep the build log to real news.
@@ -42,8 +68,8 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: pelrin_skin_generator <artwork.table> <skins root> <resource folder>\n";
+  if (argc != 4 && argc != 5) {
+    std::cerr << "usage: pelrin_skin_generator <artwork.table> <skins root> <resource folder> [<icon folder>]\n";
     return 2;
   }
   // The build machine may have no display; images need none.
@@ -59,12 +85,18 @@ int main(int argc, char** argv) {
       std::cerr << "pelrin_skin_generator: the font DejaVu Sans is missing (Debian package fonts-dejavu-core)\n";
       return 1;
     }
-    const QString skinsRoot = QString::fromLocal8Bit(argv[2]);
-    const QString resRoot = QString::fromLocal8Bit(argv[3]);
+    const OutputRoots roots{QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString()};
     for (const auto& entry : table.entries) {
-      const QImage image = pelrin::skins::PaintEntry(entry, table.theme);
-      const QString out = OutputPath(entry.path, skinsRoot, resRoot);
-      if (!QDir().mkpath(QFileInfo(out).absolutePath()) || !image.save(out)) {
+      const QString out = OutputPath(entry.path, roots);
+      if (!QDir().mkpath(QFileInfo(out).absolutePath())) {
+        std::cerr << "pelrin_skin_generator: cannot create the folder of " << out.toStdString() << "\n";
+        return 1;
+      }
+      const bool written = out.endsWith(QStringLiteral(".svg"))
+                               ? WriteSvg(entry, table.theme, out)
+                               : pelrin::skins::PaintEntry(entry, table.theme).save(out);
+      if (!written) {
         std::cerr << "pelrin_skin_generator: cannot write " << out.toStdString() << "\n";
         return 1;
       }

@@ -907,17 +907,21 @@ const std::map<std::string, Painter>& Painters() {
 
 }  // namespace
 
-QImage PaintEntry(const ArtworkEntry& entry, const Theme& theme) {
+void PaintEntryOn(const ArtworkEntry& entry, const Theme& theme, QPainter& p) {
   auto painter = Painters().find(entry.kind);
   if (painter == Painters().end()) throw ArtworkError(entry.path + ": unknown kind '" + entry.kind + "'");
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  Canvas canvas{entry, theme, p, static_cast<double>(entry.width), static_cast<double>(entry.height)};
+  painter->second(canvas);
+}
+
+QImage PaintEntry(const ArtworkEntry& entry, const Theme& theme) {
   QImage image(entry.width, entry.height, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    Canvas canvas{entry, theme, p, static_cast<double>(entry.width), static_cast<double>(entry.height)};
-    painter->second(canvas);
+    PaintEntryOn(entry, theme, p);
   }
   const bool bitmap = entry.path.size() > 4 && entry.path.compare(entry.path.size() - 4, 4, ".bmp") == 0;
   if (bitmap) {

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include "settings/app_folder.h"
 #include "settings/language.h"
 #include "ui/gallery/gallery_dialog.h"
 #include "ui/skin.h"
@@ -12,8 +13,10 @@
 #endif
 
 int main(int argc, char** argv) {
+  // skins/ and fonts.conf: beside the program in the build tree, under share/pelrin when installed.
+  const std::optional<std::filesystem::path> appFolder = pelrin::FindAppFolder();
 #ifdef PELRIN_HAVE_FONT_SETUP
-  pelrin::skins::UseBundledFontConfig();
+  if (appFolder) pelrin::skins::UseBundledFontConfig(*appFolder);
 #endif
   // The toolkit scales by UiScale itself; Qt must not scale again.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -25,7 +28,9 @@ int main(int argc, char** argv) {
                            QStringLiteral("factor"), QStringLiteral("1.0"));
   QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Render to a PNG file and exit."),
                                 QStringLiteral("file"));
-  QCommandLineOption skins(QStringLiteral("skins"), QStringLiteral("Folder holding skins/ (default: beside the program)."),
+  QCommandLineOption skins(QStringLiteral("skins"),
+                           QStringLiteral("Folder holding skins/ (default: beside the program, or share/pelrin "
+                                          "when installed)."),
                            QStringLiteral("folder"));
   parser.addOptions({scale, screenshot, skins});
   parser.process(app);
@@ -39,7 +44,14 @@ int main(int argc, char** argv) {
   pelrin::SetUiScale(factor);
   pelrin::Language().Set(0, u"English");
   pelrin::RefreshUiFont();
-  if (parser.isSet(skins)) pelrin::SetAppFolder(parser.value(skins));
+  if (parser.isSet(skins)) {
+    pelrin::SetAppFolder(parser.value(skins));
+  } else if (appFolder) {
+    pelrin::SetAppFolder(QString::fromStdString(appFolder->string()));
+  } else {
+    QTextStream(stderr) << QString::fromStdString(pelrin::MissingAppFolderMessage("pelrin-gallery")) << '\n';
+    return 1;
+  }
 
   pelrin::CGalleryDlg gallery;
   if (parser.isSet(screenshot)) {
