@@ -11,6 +11,8 @@
 #include "app/shown_probe.h"
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
+#include "pelrin/version.h"
+#include "settings/app_folder.h"
 #include "settings/startup.h"
 #include "skins/font_setup.h"
 #include "ui/skin.h"
@@ -26,7 +28,9 @@ int Fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pelrin::skins::UseBundledFontConfig();
+  // skins/ and fonts.conf: beside the program in the build tree, under share/pelrin when installed.
+  const std::optional<std::filesystem::path> appFolder = pelrin::FindAppFolder();
+  if (appFolder) pelrin::skins::UseBundledFontConfig(*appFolder);
   // The toolkit scales by UiScale itself; Qt must not scale again.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   pelrin::app::ChooseWindowPlatform();
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
     // The command line is read before any window system is needed, so --help and --version work anywhere.
     QCoreApplication commandLine(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelrin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PELRIN_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(pelrin::kVersion));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Configures the Korvex gaming mouse."));
     parser.addHelpOption();
@@ -60,6 +64,10 @@ int main(int argc, char** argv) {
       if (!ok || options.pressEverySeconds < 0) return Fail(QStringLiteral("--press-every takes a number of seconds"));
     }
   }
+  if (!appFolder) {
+    QTextStream(stderr) << QString::fromStdString(pelrin::MissingAppFolderMessage("pelrin")) << '\n';
+    return 1;
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     return Fail(QStringLiteral("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"));
@@ -67,8 +75,10 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("pelrin"));
-  QApplication::setApplicationVersion(QStringLiteral(PELRIN_VERSION));
+  QApplication::setApplicationVersion(QString::fromLatin1(pelrin::kVersion));
   QApplication::setQuitOnLastWindowClosed(false);
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(pelrin::kAppId));
+  pelrin::SetAppFolder(QString::fromStdString(appFolder->string()));
 
   // The scale comes from the screen's work area before anything is laid out.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
