@@ -54,11 +54,17 @@ class WindowManagerTest : public ::testing::Test {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
     pointer = XPointer::Open().release();
     if (pointer == nullptr || pointer->HasWindowManager()) return;
-    openbox = new Openbox;
-    if (!openbox->Start()) return;
-    QElapsedTimer clock;
-    clock.start();
-    while (!pointer->WindowManagerReady() && openbox->Running() && clock.elapsed() < 5000) QTest::qSleep(20);
+    // Now and then a freshly started openbox leaves new windows alone; another start then takes them.
+    for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+      delete openbox;
+      pointer->ForgetWorkArea();
+      openbox = new Openbox;
+      if (!openbox->Start()) break;
+      QElapsedTimer clock;
+      clock.start();
+      while (!pointer->WindowManagerReady() && openbox->Running() && clock.elapsed() < 5000) QTest::qSleep(20);
+      ready = pointer->WindowManagerReady() && pointer->WindowManagerTakesWindows(2000);
+    }
     qputenv("QT_QPA_PLATFORM", "xcb");
     App();
   }
@@ -72,7 +78,7 @@ class WindowManagerTest : public ::testing::Test {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_NE(pointer, nullptr) << "the X display has no XTEST extension";
     if (openbox == nullptr) GTEST_SKIP() << "a window manager already runs on this display";
-    ASSERT_TRUE(openbox->Running() && pointer->WindowManagerReady()) << "openbox does not take the display";
+    ASSERT_TRUE(ready && openbox->Running()) << "openbox does not take the display";
   }
 
   // Shows the window and waits until the window manager has mapped and placed it.
@@ -102,6 +108,7 @@ class WindowManagerTest : public ::testing::Test {
 
   static inline XPointer* pointer = nullptr;
   static inline Openbox* openbox = nullptr;
+  static inline bool ready = false;
 };
 
 TEST_F(WindowManagerTest, AQuickClickOnTheBackgroundLeavesTheWindowInPlaceAndNotFollowingThePointer) {

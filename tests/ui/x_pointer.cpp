@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <unistd.h>
 
 namespace pelrin::test {
 namespace {
@@ -77,6 +78,32 @@ bool XPointer::WindowOrigin(unsigned long window, int& x, int& y) {
   Display* display = D(display_);
   Window child = 0;
   return XTranslateCoordinates(display, window, XDefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+}
+
+bool XPointer::WindowManagerTakesWindows(int milliseconds) {
+  Display* display = D(display_);
+  const Window root = XDefaultRootWindow(display);
+  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(display, probe);
+  XSync(display, False);
+  bool taken = false;
+  for (int waited = 0; !taken && waited <= milliseconds; waited += 10) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) != 0) taken = parent != root;
+    if (children != nullptr) XFree(children);
+    if (!taken) usleep(10000);
+  }
+  XDestroyWindow(display, probe);
+  XSync(display, False);
+  return taken;
+}
+
+void XPointer::ForgetWorkArea() {
+  Display* display = D(display_);
+  XDeleteProperty(display, XDefaultRootWindow(display), XInternAtom(display, "_NET_WORKAREA", False));
+  XSync(display, False);
 }
 
 bool XPointer::WindowManagerReady() {
