@@ -203,6 +203,16 @@ TEST_F(RoutingTest, GetControlFindsTheFirstInListOrder) {
   EXPECT_EQ(host.GetControl(9999), nullptr);
 }
 
+TEST_F(RoutingTest, AControlForAListThatDoesNotExistIsNotKeptAndNoPointerToItIsReturned) {
+  for (int list : {0, 8, -1}) {
+    EXPECT_EQ(host.AddControl(list, std::make_unique<CImageButton>(&host, 2100, Rect{0, 0, 10, 10}, QString(), 0, true,
+                                                                   true, false)),
+              nullptr)
+        << list;
+  }
+  EXPECT_EQ(host.GetControl(2100), nullptr);
+}
+
 TEST_F(RoutingTest, DisabledControlIgnoresTheMouseAndReportsNothing) {
   CImageButton* button = AddButton(1, 2100, {20, 20, 60, 60}, red);
   button->disabled = true;
