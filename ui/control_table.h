@@ -68,7 +68,7 @@ struct ControlRow {
   const char* text = nullptr;            // literal caption or displayed text, when lang < 0
   unsigned flags = 0;                    // ControlFlag bits
   unsigned textFormat = 0;               // kDt... layout flags of the caption
-  ColorRef textColor = kDefaultTextColour;
+  ColorRef textColor = kDefaultTextColour;  // static texts and DPI stage buttons; other kinds colour by state
   int fontHeight = 0;                    // design pixels; 0 keeps the toolkit font
   const char* fontFace = nullptr;        // with fontHeight; null takes the toolkit font's face
   unsigned resultMessage = 0;            // combo buttons: message number of their popup's result

@@ -1,6 +1,7 @@
 // The skinned dialog: control lists, mouse routing, off-screen painting, frames, popups and modal runs.
 #include "ui/dlg_base.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
@@ -355,7 +356,11 @@ void CDlgBase::RouteLButtonDown(unsigned flags, QPoint p, const QPoint& global) 
     }
   }
   pressedRect_ = kNoRect;
-  BeginWindowDrag(global);
+  // The window moves only once the pointer has been dragged with the button held. Handing a mere click to
+  // the window manager would let the release arrive before it takes the pointer, and the window would
+  // then follow the pointer until the next click.
+  dragPending_ = true;
+  dragStart_ = global;
 }
 
 void CDlgBase::RouteLButtonUp(unsigned flags, QPoint p) {
@@ -411,6 +416,17 @@ void CDlgBase::BeginWindowDrag(const QPoint& globalPosition) {
 }
 
 void CDlgBase::mouseMoveEvent(QMouseEvent* event) {
+  if (dragPending_) {
+    const QPoint global = event->globalPosition().toPoint();
+    if (!(event->buttons() & Qt::LeftButton)) {
+      dragPending_ = false;
+    } else if ((global - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+      dragPending_ = false;
+      BeginWindowDrag(dragStart_);
+      if (windowDrag_) move(global - dragOffset_);
+      return;
+    }
+  }
   if (windowDrag_) {
     if (event->buttons() & Qt::LeftButton) {
       move(event->globalPosition().toPoint() - dragOffset_);
@@ -434,6 +450,11 @@ void CDlgBase::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() != Qt::LeftButton) return;
+  if (dragPending_) {
+    // The end of a click on the background: it pressed no control, so none hears the release.
+    dragPending_ = false;
+    return;
+  }
   if (windowDrag_) {
     windowDrag_ = false;
     return;

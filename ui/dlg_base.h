@@ -75,6 +75,8 @@ class CDlgBase : public CWindowBase {
   CControlBase* PressedControl() const { return pressed_; }
   bool HasCapture() const { return capture_; }
   bool IsDraggingWindow() const { return windowDrag_; }
+  // A press on the background waits for the pointer to move past the drag distance before the window moves.
+  bool IsWindowDragPending() const { return dragPending_; }
   QPoint LastPosition() const { return lastPosition_; }
   Rect PressedRect() const { return pressedRect_; }
 
@@ -99,7 +101,8 @@ class CDlgBase : public CWindowBase {
   virtual void DrawDecorations(QPainter& painter);
   // A close request (window manager, app exit); by default ends the dialog with kIdCancel.
   virtual void OnCloseRequest();
-  // Starts moving the window with the pointer from a press on the background.
+  // Starts moving the window with the pointer, once a press on the background has been dragged past the
+  // platform's drag distance; `globalPosition` is where the press was.
   virtual void BeginWindowDrag(const QPoint& globalPosition);
 
   // Mouse routing; the app may extend these and call the base first.
@@ -146,6 +149,8 @@ class CDlgBase : public CWindowBase {
   QBasicTimer hoverTimer_;
   bool windowDrag_ = false;
   QPoint dragOffset_;
+  bool dragPending_ = false;
+  QPoint dragStart_;
 };
 
 // Key flags of a mouse event.

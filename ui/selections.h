@@ -45,7 +45,8 @@ struct StageSelection {
 };
 
 // A run of tabs firstId, firstId + 1, ...: the tab firstId + index is the selected one. `index` may be
-// bound to the window's own variable.
+// bound to the window's own variable. A copy still points at the original's `ownIndex`: keep the object
+// where the window built its tabs with it, or bind `index` again after copying.
 struct TabSelection {
   unsigned firstId = 0;
   int count = 0;

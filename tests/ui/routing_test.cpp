@@ -70,20 +70,39 @@ TEST_F(RoutingTest, LaterOfTwoOverlappingControlsWinsAcrossAndWithinLists) {
   EXPECT_EQ(host.CodesOf(2101), (std::vector<LPARAM>{kNotifyPressed, kNotifyClicked}));
 }
 
-TEST_F(RoutingTest, PressOnBackgroundDragsTheWindow) {
+TEST_F(RoutingTest, PressOnBackgroundDraggedPastTheDragDistanceMovesTheWindow) {
   AddButton(1, 2100, {20, 20, 60, 60}, red);
   host.Open();
   const QPoint start = host.pos();
+  const int distance = QApplication::startDragDistance();
   MoveTo(&host, 200, 200);
   Press(&host, 200, 200);
-  EXPECT_TRUE(host.IsDraggingWindow());
+  EXPECT_TRUE(host.IsWindowDragPending());
+  EXPECT_FALSE(host.IsDraggingWindow());
   EXPECT_EQ(host.PressedControl(), nullptr);
-  // The pointer moves on screen; the window follows, so the pointer stays at the same window point.
+  MoveTo(&host, 200 + distance - 1, 200);
+  EXPECT_FALSE(host.IsDraggingWindow()) << "a tremble of the pointer is still a click";
+  EXPECT_EQ(host.pos(), start);
+  // The pointer moves on screen; the window follows from the press, so the pointer keeps its window point.
   MoveTo(&host, 230, 215);
-  Release(&host, 200, 200);
+  EXPECT_TRUE(host.IsDraggingWindow());
   EXPECT_EQ(host.pos(), start + QPoint(30, 15));
+  Release(&host, 200, 200);
   EXPECT_FALSE(host.IsDraggingWindow());
   EXPECT_TRUE(host.reports.empty());
+}
+
+TEST_F(RoutingTest, QuickClickOnBackgroundLeavesTheWindowInPlace) {
+  AddButton(1, 2100, {20, 20, 60, 60}, red);
+  host.Open();
+  const QPoint start = host.pos();
+  Click(&host, 200, 200);
+  EXPECT_FALSE(host.IsWindowDragPending());
+  for (const QPoint p : {QPoint(260, 240), QPoint(100, 120), QPoint(300, 10)}) {
+    MoveTo(&host, p.x(), p.y());
+    EXPECT_EQ(host.pos(), start);
+  }
+  EXPECT_FALSE(host.IsDraggingWindow());
 }
 
 TEST_F(RoutingTest, PressOnControlCapturesUntilReleaseAndFreezesHover) {
@@ -182,6 +201,16 @@ TEST_F(RoutingTest, GetControlFindsTheFirstInListOrder) {
   EXPECT_EQ(host.GetControl(3400), early);
   EXPECT_EQ(host.GetControl(3401), listOne);
   EXPECT_EQ(host.GetControl(9999), nullptr);
+}
+
+TEST_F(RoutingTest, AControlForAListThatDoesNotExistIsNotKeptAndNoPointerToItIsReturned) {
+  for (int list : {0, 8, -1}) {
+    EXPECT_EQ(host.AddControl(list, std::make_unique<CImageButton>(&host, 2100, Rect{0, 0, 10, 10}, QString(), 0, true,
+                                                                   true, false)),
+              nullptr)
+        << list;
+  }
+  EXPECT_EQ(host.GetControl(2100), nullptr);
 }
 
 TEST_F(RoutingTest, DisabledControlIgnoresTheMouseAndReportsNothing) {

@@ -192,6 +192,39 @@ TEST_F(ValueControlTest, ValueBarWithoutARangeDrawsItsBackgroundOnly) {
   EXPECT_NE(PixelAt(over, 3, 10), QColor(Qt::red));
 }
 
+TEST_F(ValueControlTest, ValueBarFillsFromTheBottomByValueAtScaleOneAndTwo) {
+  // Fill row r of the image is red 100 + r, so the drawn part shows which image rows it came from.
+  QImage fillImage(7, 132, QImage::Format_ARGB32);
+  for (int r = 0; r < 132; ++r) {
+    for (int x = 0; x < 7; ++x) fillImage.setPixel(x, r, qRgb(100 + r, 0, 0));
+  }
+  const QString fill = skins.Add(QStringLiteral("fill.png"), fillImage);
+  const QString back = skins.Add(QStringLiteral("back.png"), 7, 132, Qt::green);
+  // c = height * (value + 1) / maxValue rows from the bottom, one more when scaled and c is odd; the top
+  // drawn row shows image row 132 - rows / scale.
+  struct Case { float scale; int value; int rows; int topImageRow; };
+  for (const Case& c : {Case{1.0F, 0, 3, 129}, Case{1.0F, 19, 66, 66}, Case{1.0F, 39, 132, 0},
+                        Case{2.0F, 0, 6, 129}, Case{2.0F, 4, 34, 115}, Case{2.0F, 39, 264, 0},
+                        Case{2.0F, 45, 264, 0}}) {
+    SCOPED_TRACE(testing::Message() << "value " << c.value << " at scale " << c.scale);
+    ScaleGuard scale(c.scale);
+    TestHost window;
+    window.resize(100, 300);
+    auto control = std::make_unique<CDPIValueShowControl>(&window, 3300, Rect{10, 10, 10 + Scaled(7), 10 + Scaled(132)},
+                                                          40, 0, 0, QString(), true, true, false);
+    control->SetFillImage(fill);
+    control->SetBackgroundImage(back);
+    control->SetValue(c.value);
+    const Rect r = window.AddControl(1, std::move(control))->rect;
+    const QImage image = window.RenderToImage();
+    int rows = 0;
+    while (rows < r.Height() && PixelAt(image, r.left + 3, r.bottom - 1 - rows).green() == 0) ++rows;
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(PixelAt(image, r.left + 3, r.bottom - rows).red(), 100 + c.topImageRow);
+    EXPECT_EQ(PixelAt(image, r.left + 3, r.bottom - 1).red(), 100 + 131) << "the bottom row is the image's last";
+  }
+}
+
 // A flat tree: rows are root nodes; node 1 has children (hidden unless expanded).
 class FlatTree : public ITreeListModel {
  public:
@@ -261,6 +294,54 @@ TEST(ActionText, PausesMovesWheelAndKeys) {
                         Case{0x800000E7, "Wheel Up 128"}, Case{0x010000E7, "Wheel Down 1"},
                         Case{0x00008041, "key65"}, Case{0x000000E0, "key224"}}) {
     EXPECT_EQ(ActionText(c.word, KeyNames()), QString::fromLatin1(c.text)) << std::hex << c.word;
+  }
+}
+
+class Actions : public IActionListModel {
+ public:
+  int ActionCount() const override { return static_cast<int>(words.size()); }
+  std::uint32_t Action(int index) const override { return words.at(static_cast<std::size_t>(index)); }
+  QString KeyName(int code) const override { return QStringLiteral("key%1").arg(code); }
+  std::vector<std::uint32_t> words;
+};
+
+TEST_F(ValueControlTest, ActionListDrawsARowPerActionWithItsIconAndSelectsTheRowUnderAPress) {
+  const QString down = skins.Add(QStringLiteral("macro_down.png"), 10, 10, Qt::red);
+  const QString up = skins.Add(QStringLiteral("macro_up.png"), 10, 10, Qt::green);
+  const QString delay = skins.Add(QStringLiteral("macro_time.png"), 10, 10, Qt::blue);
+  for (float s : {1.0F, 2.0F}) {
+    SCOPED_TRACE(s);
+    ScaleGuard scale(s);
+    TestHost window(400, 400);
+    Actions actions;
+    // Press A, 50 ms, release A: three rows.
+    actions.words = {0x00000041, 0x32000003, 0x00008041};
+    auto control = std::make_unique<CImageShowList>(&window, 2020, Rect{10, 10, 10 + Scaled(160), 10 + Scaled(150)},
+                                                    QString(), true, true, false);
+    control->SetIcons(down, up, delay);
+    control->SetModel(&actions);
+    CImageShowList* list = window.AddControl(1, std::move(control));
+    window.Open();
+    const int row = Scaled(20);
+    // The icon of row k sits at (left + 17s - 15s, top + 20s k + 3s).
+    const auto icon = [&](int k) {
+      return PixelAt(window.RenderToImage(), 10 + Scaled(2) + 1, 10 + row * k + Scaled(3) + 1);
+    };
+    EXPECT_EQ(icon(0), QColor(Qt::red)) << "a press";
+    EXPECT_EQ(icon(1), QColor(Qt::blue)) << "a pause";
+    EXPECT_EQ(icon(2), QColor(Qt::green)) << "a release";
+    EXPECT_EQ(icon(3), QColor(75, 75, 75)) << "no fourth row";
+
+    Click(&window, 100, 10 + row + row / 2);
+    EXPECT_EQ(list->selectedRow, 1);
+    EXPECT_EQ(PixelAt(window.RenderToImage(), 10 + Scaled(100), 10 + row + 2), QColor(53, 160, 222));
+    Click(&window, 100, 10 + row * 5);  // below the last action: the selection stays
+    EXPECT_EQ(list->selectedRow, 1);
+    EXPECT_EQ(window.CodesOf(2020), (std::vector<LPARAM>{2, 2}));
+
+    // A macro holds at most 336 actions; more words show as 336 rows.
+    actions.words.assign(400, 0x00000041);
+    EXPECT_EQ(list->RowCount(), 336);
   }
 }
 
