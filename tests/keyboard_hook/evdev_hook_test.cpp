@@ -60,6 +60,7 @@ TEST(EvdevHook, KeysFromEveryKeyboardWithoutRepeats) {
   auto hook = CreateEvdevHook({first.read, second.read});
   Collected collected;
   ASSERT_TRUE(hook->Start(collected.Callback()));
+  first.Send(EV_KEY, KEY_B, 0, 0, 900000);  // held before the start: its release is not reported
   first.Send(EV_KEY, KEY_A, 1, 1, 0);
   first.Send(EV_SYN, SYN_REPORT, 0, 1, 0);
   first.Send(EV_KEY, KEY_A, 2, 1, 500000);  // the kernel's auto-repeat

@@ -26,7 +26,11 @@ class XRecordHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    injector_ = XOpenDisplay(nullptr);
+    // The test server resets when its last client leaves, and refuses connections while it does.
+    for (int attempt = 0; attempt < 100 && injector_ == nullptr; ++attempt) {
+      injector_ = XOpenDisplay(nullptr);
+      if (injector_ == nullptr) std::this_thread::sleep_for(20ms);
+    }
     ASSERT_NE(injector_, nullptr);
     hook_ = CreateXRecordHook();
     ASSERT_NE(hook_, nullptr) << "the X server has no record extension";
@@ -119,6 +123,10 @@ TEST_F(XRecordHookTest, AHeldKeyGivesOnePress) {
   Key(XK_c, true);
   Key(XK_c, false);
   const auto events = WaitFor(4);
+  // The hook itself drops the repeats: one press, then the release.
+  std::vector<std::pair<int, bool>> keys;
+  for (const auto& event : events) keys.emplace_back(event.virtualKey, event.released);
+  EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{{0x42, false}, {0x42, true}, {0x43, false}, {0x43, true}}));
 
   MacroKey macro = CreateMacroKey(u"Hold");
   MacroRecorder recorder;
