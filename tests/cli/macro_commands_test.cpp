@@ -178,6 +178,9 @@ TEST_F(MacroCommands, FailuresSayOneLineAndChangeNothing) {
   Block(noMacro, 0, 0, 0, 0, u"Empty", true);
   WriteBytes(Work("folder.mkf"), Stored(noMacro));
   WriteBytes(Work("notes.txt"), Stored(GamesLibrary()));
+  auto cut = Stored(GamesLibrary());
+  cut.resize(cut.size() / 2);  // the items before the cut would load: a file cut short imports nothing
+  WriteBytes(Work("cut.mbf"), cut);
   auto burst = Header(1);
   Block(burst, 0, 0, 0, 0, u"Burst", false, false, &kBurst);
   WriteBytes(Work("burst.mbf"), Stored(burst));
@@ -188,6 +191,7 @@ TEST_F(MacroCommands, FailuresSayOneLineAndChangeNothing) {
       {"macros", "import", "all.mbf"},                          // every name exists at the top level
       {"macros", "import", "crlf.mkf"},                         // carriage returns: not a library file
       {"macros", "import", "garbage.mbf"},
+      {"macros", "import", "cut.mbf", "--into", "Games/Shooter"},
       {"macros", "import", "missing.mkf"},
       {"macros", "import", "folder.mkf"},                       // records a folder, not a macro
       {"macros", "import", "notes.txt"},
