@@ -21,5 +21,7 @@ void AddProfileCommands(CLI::App& app, GlobalOptions& options);
 void AddDeviceCommands(CLI::App& app, GlobalOptions& options);
 // list, status, reset, watch (cli/link_commands.cpp).
 void AddLinkCommands(CLI::App& app, GlobalOptions& options);
+// macros, macros export/export-all/import (cli/macro_commands.cpp).
+void AddMacroCommands(CLI::App& app);
 
 }  // namespace pelrin::cli

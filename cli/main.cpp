@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   pelrin::cli::AddProfileCommands(app, options);
   pelrin::cli::AddDeviceCommands(app, options);
   pelrin::cli::AddLinkCommands(app, options);
+  pelrin::cli::AddMacroCommands(app);
   CLI11_PARSE(app, argc, argv);
   return 0;
 }
