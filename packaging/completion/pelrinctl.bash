@@ -22,7 +22,7 @@ _pelrinctl() {
       COMPREPLY=($(compgen -W "0 1 2 3 4" -- "$cur"))
       return
       ;;
-    --press-every)
+    --press-every | --into)
       return
       ;;
   esac
@@ -32,14 +32,14 @@ _pelrinctl() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      --simulate | --simulate-log | --file | --library | --slot | --press-every)
+      --simulate | --simulate-log | --file | --library | --slot | --press-every | --into)
         ((i++))
         ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
           command=$word
-        elif [[ $command == profile && -z $subcommand ]]; then
+        elif [[ ($command == profile || $command == macros) && -z $subcommand ]]; then
           subcommand=$word
         else
           ((arguments++))
@@ -51,7 +51,7 @@ _pelrinctl() {
   local words=
   case $command in
     "")
-      words="profiles profile apply list status reset watch $global_options"
+      words="profiles profile apply list status reset watch macros $global_options"
       ;;
     profile)
       case $subcommand in
@@ -67,6 +67,33 @@ _pelrinctl() {
           ;;
         select)
           ((arguments == 0)) && words="0 1 2 3 4"
+          ;;
+      esac
+      ;;
+    macros)
+      case $subcommand in
+        "") words="export export-all import --help" ;;
+        export)
+          if ((arguments == 1)) && [[ $cur != -* ]]; then
+            COMPREPLY=($(compgen -f -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            return
+          fi
+          ;;
+        export-all)
+          if ((arguments == 0)) && [[ $cur != -* ]]; then
+            COMPREPLY=($(compgen -f -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            return
+          fi
+          ;;
+        import)
+          if ((arguments == 0)) && [[ $cur != -* ]]; then
+            COMPREPLY=($(compgen -f -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            return
+          fi
+          words="--into --help"
           ;;
       esac
       ;;

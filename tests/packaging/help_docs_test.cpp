@@ -195,8 +195,15 @@ TEST(PelrinctlManual, DocumentsExactlyTheCommandsAndOptionsOfHelp) {
       EXPECT_TRUE(command.help.options.contains("--version"));
       continue;
     }
-    // A command with subcommands of its own ("profile") is documented through them.
-    if (!command.help.subcommands.empty()) continue;
+    // A command with subcommands of its own ("profile") is documented through them; one that also runs by
+    // itself ("macros" lists the library) has a heading of its own too.
+    if (!command.help.subcommands.empty()) {
+      if (man.headings.contains(command.path)) {
+        helpCommands.insert(command.path);
+        EXPECT_EQ(man.options.at(command.path), WithoutHelp(command.help.options));
+      }
+      continue;
+    }
     helpCommands.insert(command.path);
     ASSERT_TRUE(man.headings.contains(command.path)) << "no .SS heading for it";
     EXPECT_EQ(man.options.at(command.path), WithoutHelp(command.help.options));
