@@ -149,12 +149,17 @@ void Watch(const GlobalOptions& options, int pressSeconds) {
               << "\": DPI stage " << record.CurrentDPILevelValue + 1 << " (" << ActiveDpi(record, current->table())
               << " DPI), polling " << ToUtf8(record.PollingRateName) << std::endl;
     // Taken over into the active profile, and kept there for the window and the next command.
-    WriteProfileFile(model, model.CurrentProfileSlot(), model.appSettings.SlotPath(model.CurrentProfileSlot()));
+    const FileResult saved =
+        WriteProfileFile(model, model.CurrentProfileSlot(), model.appSettings.SlotPath(model.CurrentProfileSlot()));
+    if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
   };
   events.status = [](const BatteryStatus& battery, const StatusEffects&) {
     std::cout << "battery " << BatteryText(battery) << std::endl;
   };
-  events.save = [&] { current->SaveAll(); };
+  events.save = [&] {
+    const FileResult saved = current->SaveAll();
+    if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
+  };
   DeviceSession device(options, std::move(events), pressSeconds);
   current = &device;
   device.Start();

@@ -1,10 +1,13 @@
 // The device layer's view of the settings model.
 #include "device/model_binding.h"
 
+#include <utility>
+
 namespace pelrin {
 
 void ModelDeviceBinding::SwitchSensor(std::uint16_t sensorCode) {
-  ChangeSensor(model_, sensorCode);
+  FileResult saved = ChangeSensor(model_, sensorCode);
+  if (!saved && saveFailure_) saveFailure_ = std::move(saved);
   BuildDpiTable(sensorCode, table_);
 }
 
@@ -14,7 +17,8 @@ void ModelDeviceBinding::ResetActiveProfileKeepingName() {
   std::u16string name = record.namedSettings[kProfileName].value;
   ResetProfileRecord(record, slot, model_.sensorCode, *model_.language);
   record.namedSettings[kProfileName].value = std::move(name);
-  WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot));
+  FileResult saved = WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot));
+  if (!saved && saveFailure_) saveFailure_ = std::move(saved);
 }
 
 }  // namespace pelrin
