@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "settings/config_lock.h"
+
 namespace pelrin {
 
 void ModelDeviceBinding::SwitchSensor(std::uint16_t sensorCode) {
@@ -17,7 +19,9 @@ void ModelDeviceBinding::ResetActiveProfileKeepingName() {
   std::u16string name = record.namedSettings[kProfileName].value;
   ResetProfileRecord(record, slot, model_.sensorCode, *model_.language);
   record.namedSettings[kProfileName].value = std::move(name);
-  FileResult saved = WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot));
+  const ConfigLock lock(model_.configFolder);
+  FileResult saved = lock ? WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot))
+                          : FileResult{model_.configFolder, lock.error()};
   if (!saved && saveFailure_) saveFailure_ = std::move(saved);
 }
 
