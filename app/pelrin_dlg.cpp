@@ -363,7 +363,8 @@ void CPelrinDlg::OnPass(const SyncOutcome& outcome) {
 
 void CPelrinDlg::OnSave() {
   savePending_ = false;
-  program_.SaveAll();
+  // A failed save stays in memory and is tried again by the next one.
+  static_cast<void>(program_.SaveAll());
 }
 
 void CPelrinDlg::OnLastDeviceRemoved() {

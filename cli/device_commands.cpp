@@ -34,22 +34,29 @@ struct ApplyOptions {
 };
 
 void Apply(const ApplyOptions& options, const GlobalOptions& global) {
-  Folders folders = PrepareFolders(UserConfigRoot());
+  const auto root = UserConfigRoot();
+  if (!root) Fail(kNoHomeFolderMessage);
+  Folders folders = PrepareFolders(*root);
   auto model = std::make_unique<SettingsModel>(MakeSettingsModel(folders.data));
   auto library = std::make_unique<MacroLibrary>();
   StartupHooks hooks;
   // The library named on the command line replaces the data folder's.
   hooks.loadMacroLibrary = [&](const Folders& f) {
-    if (options.library.empty()) ReadLibraryFile(f.config / kLibraryFileName, *library);
+    // A damaged library loads as far as it goes, as at the window's start.
+    if (options.library.empty()) static_cast<void>(ReadLibraryFile(f.config / kLibraryFileName, *library));
   };
-  LoadAtStartup(folders, *model, hooks);
-  if (!options.library.empty() && !ReadLibraryFile(options.library, *library).ok) {
-    Fail(options.library + " is not a macro library file");
+  const StartupResult startup = LoadAtStartup(folders, *model, hooks);
+  for (const FileResult& failure : startup.settings.saveFailures) std::cerr << "pelrinctl: " << failure.Message() << '\n';
+  if (!options.library.empty()) {
+    const LibraryReadResult read = ReadLibraryFile(options.library, *library);
+    if (!read.readError.empty()) Fail("cannot read " + options.library + ": " + read.readError);
+    if (!read) Fail(options.library + " is not a macro library file");
   }
 
   ProfileRecord record;
   if (!options.file.empty()) {
     const ProfileReadResult read = LoadProfileFile(options.file, record);
+    if (!read && read.line == 0) Fail("cannot read " + options.file + ": " + read.reason);
     if (!read) Fail(options.file + " is not a profile file (line " + std::to_string(read.line) + ")");
   } else {
     const int slot = options.slot.value_or(model->CurrentProfileSlot());

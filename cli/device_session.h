@@ -37,7 +37,7 @@ class DeviceSession {
   // "wired mouse", "receiver" or "none": where configuration goes now.
   std::string WriteTarget();
   // Writes config.ini and all five profiles (the window's deferred save).
-  void SaveAll() { program_->SaveAll(); }
+  FileResult SaveAll() { return program_->SaveAll(); }
 
  private:
   std::unique_ptr<ProgramSession> program_;

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "device/status.h"
+#include "settings/config_lock.h"
 #include "settings/text.h"
 
 namespace pelrin::cli {
@@ -96,6 +97,10 @@ void Status(const GlobalOptions& options) {
   if (!effects) FailDevice("the mouse gave no status reply");
   std::cout << "battery     " << BatteryText(device.session().battery()) << '\n';
   std::cout << "sensor      " << Hex4(device.model().sensorCode);
+  if (const FileResult saved = device.binding().TakeSaveFailure(); !saved) {
+    std::cout << '\n';
+    FailDevice(saved.Message() + "; the new sensor's DPI stages were not all saved");
+  }
   if (effects->sensorSwitched) {
     std::cout << " (was " << Hex4(before)
               << ": settings file and all five profiles rewritten with this sensor's DPI stages)";
@@ -126,6 +131,7 @@ void Reset(const GlobalOptions& options, bool yes) {
     std::cout << "no mouse connected; ";
   }
   std::cout << "profile \"" << name << "\" is back to its defaults\n";
+  if (const FileResult saved = device.binding().TakeSaveFailure(); !saved) FailDevice(saved.Message());
 }
 
 // SIGINT ends `watch` through this pipe, so the wait in the session's loop wakes at once.
@@ -161,12 +167,19 @@ void Watch(const GlobalOptions& options, int pressSeconds) {
               << "\": DPI stage " << record.CurrentDPILevelValue + 1 << " (" << ActiveDpi(record, current->table())
               << " DPI), polling " << ToUtf8(record.PollingRateName) << std::endl;
     // Taken over into the active profile, and kept there for the window and the next command.
-    WriteProfileFile(model, model.CurrentProfileSlot(), model.appSettings.SlotPath(model.CurrentProfileSlot()));
+    const ConfigLock lock(model.configFolder);
+    const FileResult saved =
+        lock ? WriteProfileFile(model, model.CurrentProfileSlot(), model.appSettings.SlotPath(model.CurrentProfileSlot()))
+             : FileResult{model.configFolder, lock.error()};
+    if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
   };
   events.status = [](const BatteryStatus& battery, const StatusEffects&) {
     std::cout << "battery " << BatteryText(battery) << std::endl;
   };
-  events.save = [&] { current->SaveAll(); };
+  events.save = [&] {
+    const FileResult saved = current->SaveAll();
+    if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
+  };
   DeviceSession device(options, std::move(events), pressSeconds);
   current = &device;
   device.Start();

@@ -1,6 +1,8 @@
 // pelrinctl: inspect and change pelrin's profiles and the mouse from a terminal.
 #include <CLI/CLI.hpp>
 
+#include <iostream>
+#include <new>
 #include <string>
 
 #include "cli/commands.h"
@@ -25,6 +27,11 @@ int main(int argc, char** argv) {
   pelrin::cli::AddDeviceCommands(app, options);
   pelrin::cli::AddLinkCommands(app, options);
   pelrin::cli::AddMacroCommands(app);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    CLI11_PARSE(app, argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "pelrinctl: out of memory\n";
+    return 1;
+  }
   return 0;
 }

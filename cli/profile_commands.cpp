@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/device_session.h"
+#include "settings/config_lock.h"
 #include "settings/settings_model.h"
 #include "settings/startup.h"
 #include "settings/text.h"
@@ -28,17 +29,27 @@ int ParseSlot(const std::string& text) {
 }
 
 // Everything loaded the way the window loads it at start-up, so the commands see (and, on a first run or
-// after damage, write) the same files.
+// after damage, write) the same files. The config folder stays locked until the command's own save is
+// done, so a second pelrinctl cannot save between this load and that save.
 struct LoadedSettings {
   Folders folders;
+  std::optional<ConfigLock> lock;
   SettingsModel model;
 };
 
 std::unique_ptr<LoadedSettings> LoadSettings() {
   auto loaded = std::make_unique<LoadedSettings>();
-  loaded->folders = PrepareFolders(UserConfigRoot());
+  const auto root = UserConfigRoot();
+  if (!root) Fail(kNoHomeFolderMessage);
+  loaded->folders = PrepareFolders(*root);
+  loaded->lock.emplace(loaded->folders.config);
+  if (!*loaded->lock) Fail(loaded->lock->error());
   loaded->model = MakeSettingsModel(loaded->folders.data);
-  LoadAtStartup(loaded->folders, loaded->model, StartupHooks{});
+  const StartupResult startup = LoadAtStartup(loaded->folders, loaded->model, StartupHooks{});
+  // What the load could not write stays in memory only; the command goes on, but the user hears of it.
+  for (const FileResult& failure : startup.settings.saveFailures) {
+    std::cerr << "pelrinctl: " << failure.Message() << '\n';
+  }
   return loaded;
 }
 
@@ -59,16 +70,21 @@ void ListProfiles() {
 
 void ExportSlot(int slot, const std::string& file) {
   const auto loaded = LoadSettings();
-  if (!ExportProfile(loaded->model, slot, file)) Fail("cannot write " + file);
+  const FileResult written = ExportProfile(loaded->model, slot, file);
+  if (!written) Fail(written.Message());
 }
 
 void ImportSlot(int slot, const std::string& file) {
   const auto loaded = LoadSettings();
-  const ProfileReadResult result = ImportProfile(loaded->model, slot, file);
+  const ImportResult result = ImportProfile(loaded->model, slot, file);
   if (result) return;
-  if (result.line == 0) Fail("cannot read " + file);
-  Fail(file + " is not a profile file (line " + std::to_string(result.line) + ": " + result.reason +
-       "); nothing was changed");
+  if (!result.read) {
+    if (result.read.line == 0) Fail("cannot read " + file + ": " + result.read.reason);
+    Fail(file + " is not a profile file (line " + std::to_string(result.read.line) + ": " + result.read.reason +
+         "); nothing was changed");
+  }
+  if (!result.imported) Fail(result.save.Message() + "; nothing was changed");
+  Fail(result.save.Message() + "; slot " + std::to_string(slot) + " holds the import, the other files may be older");
 }
 
 void SelectSlot(int slot, const GlobalOptions& options) {
@@ -77,7 +93,9 @@ void SelectSlot(int slot, const GlobalOptions& options) {
   if (!IsShown(model.appSettings, slot)) Fail("slot " + std::to_string(slot) + " is not one of the shown profiles");
   const int previous = model.CurrentProfileSlot();
   SelectProfile(model, slot);
-  if (!SaveCurrentProfile(model)) Fail("cannot write " + model.SettingsFile().string());
+  const FileResult saved = SaveCurrentProfile(model);
+  if (!saved) Fail(saved.Message());
+  loaded->lock.reset();  // the mouse is written without holding up the window
   ApplySelectedProfile(options, previous);
 }
 

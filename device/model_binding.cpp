@@ -1,10 +1,15 @@
 // The device layer's view of the settings model.
 #include "device/model_binding.h"
 
+#include <utility>
+
+#include "settings/config_lock.h"
+
 namespace pelrin {
 
 void ModelDeviceBinding::SwitchSensor(std::uint16_t sensorCode) {
-  ChangeSensor(model_, sensorCode);
+  FileResult saved = ChangeSensor(model_, sensorCode);
+  if (!saved && saveFailure_) saveFailure_ = std::move(saved);
   BuildDpiTable(sensorCode, table_);
 }
 
@@ -14,7 +19,10 @@ void ModelDeviceBinding::ResetActiveProfileKeepingName() {
   std::u16string name = record.namedSettings[kProfileName].value;
   ResetProfileRecord(record, slot, model_.sensorCode, *model_.language);
   record.namedSettings[kProfileName].value = std::move(name);
-  WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot));
+  const ConfigLock lock(model_.configFolder);
+  FileResult saved = lock ? WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot))
+                          : FileResult{model_.configFolder, lock.error()};
+  if (!saved && saveFailure_) saveFailure_ = std::move(saved);
 }
 
 }  // namespace pelrin

@@ -8,6 +8,8 @@
 #include "settings/dpi_table.h"
 #include "settings/settings_model.h"
 
+#include <utility>
+
 namespace pelrin {
 
 class ModelDeviceBinding final : public SyncModel, public SensorSettings, public ActiveProfileReset {
@@ -26,10 +28,15 @@ class ModelDeviceBinding final : public SyncModel, public SensorSettings, public
 
   void ResetActiveProfileKeepingName() override;
 
+  // The first save that failed in a sensor switch or a factory reset since the last call; the window shows
+  // it in an attention box, pelrinctl as a line. An empty error when every save went through.
+  [[nodiscard]] FileResult TakeSaveFailure() { return std::exchange(saveFailure_, FileResult{}); }
+
  private:
   SettingsModel& model_;
   DpiTable& table_;
   const MacroLibrary& library_;
+  FileResult saveFailure_;
 };
 
 }  // namespace pelrin

@@ -205,8 +205,13 @@ void AppendItemBlock(std::vector<std::u16string>& lines, const MacroItemLocation
 }  // namespace
 
 LibraryReadResult ReadLibraryFile(const std::filesystem::path& path, MacroLibrary& target) {
-  const auto bytes = ReadFileBytes(path);
-  if (!bytes) return {};
+  FileResult failure;
+  const auto bytes = ReadFileBytes(path, kMaxLibraryFileBytes, &failure);
+  if (!bytes) {
+    LibraryReadResult result;
+    result.readError = failure.error;
+    return result;
+  }
   return ParseLibraryFile(*bytes, target);
 }
 
@@ -229,7 +234,7 @@ std::string EncodeLibraryFile(const MacroLibrary& library, const MacroItemLocati
   return EncodeUtf16Lines(LibraryFileLines(library, recordedLocation));
 }
 
-bool WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
+FileResult WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
                       const MacroLibrary& library) {
   return WriteUtf16LinesFile(path, LibraryFileLines(library, recordedLocation));
 }

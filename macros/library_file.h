@@ -7,18 +7,22 @@
 #include <vector>
 
 #include "macros/macro_library.h"
+#include "settings/text_file.h"
 
 namespace pelrin {
 
 inline constexpr char kLibraryFileName[] = "MacroLibraryFile.mlf";
 
-struct LibraryReadResult {
+struct [[nodiscard]] LibraryReadResult {
   bool ok = false;
   // The location recorded in the file's third line (kNoLocation when it was not reached).
   MacroItemLocation fileLocation;
   // Item blocks that were read but do not fit the tree (a slot outside it, a folder at the third level, more
   // than 336 actions) and were left out.
   int skippedItems = 0;
+  // Why the file could not be read at all (missing, not a regular file, larger than
+  // kMaxLibraryFileBytes); empty once it was read.
+  std::string readError;
 
   explicit operator bool() const { return ok; }
 };
@@ -30,11 +34,11 @@ LibraryReadResult ReadLibraryFile(const std::filesystem::path& path, MacroLibrar
 LibraryReadResult ParseLibraryFile(std::string_view bytes, MacroLibrary& target);
 
 // The lines of the file: the header, the index counter, `recordedLocation`, then every used item.
-std::vector<std::u16string> LibraryFileLines(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
+[[nodiscard]] std::vector<std::u16string> LibraryFileLines(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
 // The whole file as bytes.
-std::string EncodeLibraryFile(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
-// Replaces the file at `path` whole (never leaving a cut file). False when it cannot be written.
-bool WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
+[[nodiscard]] std::string EncodeLibraryFile(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
+// Replaces the file at `path` whole (never leaving a cut file), or says why it could not.
+FileResult WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
                       const MacroLibrary& library);
 
 }  // namespace pelrin

@@ -189,7 +189,7 @@ LibraryEditResult ExportMacro(const MacroLibrary& library, const MacroItemLocati
 
 LibraryEditResult ExportAll(const MacroLibrary& library, const MacroItemLocation& selected,
                             const std::filesystem::path& path) {
-  const bool written = WriteLibraryFile(path, selected, library);
+  const bool written = static_cast<bool>(WriteLibraryFile(path, selected, library));
   return {written ? LibraryOutcome::kDone : LibraryOutcome::kWriteFailed, selected};
 }
 

@@ -133,7 +133,7 @@ std::optional<AppSettings> ParseAppSettings(std::string_view bytes) {
 }
 
 std::optional<AppSettings> LoadAppSettings(const std::filesystem::path& file) {
-  const auto bytes = ReadFileBytes(file);
+  const auto bytes = ReadFileBytes(file, kMaxSettingsFileBytes);
   if (!bytes) return std::nullopt;
   return ParseAppSettings(*bytes);
 }
@@ -146,7 +146,7 @@ std::vector<std::u16string> AppSettingsLines(const AppSettings& settings) {
   return lines;
 }
 
-bool SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file) {
+FileResult SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file) {
   return WriteUtf16LinesFile(file, AppSettingsLines(settings));
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "settings/profile_record.h"
+#include "settings/text_file.h"
 
 namespace pelrin {
 
@@ -66,18 +67,19 @@ AppSettings DefaultAppSettings(const std::filesystem::path& dataFolder);
 
 // Reads the settings file from its bytes; nullopt when it is invalid. Pairs the file does not reach stay
 // empty.
-std::optional<AppSettings> ParseAppSettings(std::string_view bytes);
-// The file at `file`; nullopt when it is missing, unreadable or invalid.
-std::optional<AppSettings> LoadAppSettings(const std::filesystem::path& file);
+[[nodiscard]] std::optional<AppSettings> ParseAppSettings(std::string_view bytes);
+// The file at `file`; nullopt when it is missing, unreadable (not a regular file, larger than
+// kMaxSettingsFileBytes) or invalid.
+[[nodiscard]] std::optional<AppSettings> LoadAppSettings(const std::filesystem::path& file);
 
 // The lines the settings file holds: "[Setting]" and one "key=value" line per pair.
 std::vector<std::u16string> AppSettingsLines(const AppSettings& settings);
 // Replaces the file whole; false (file untouched) when it cannot be written.
-bool SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file);
+FileResult SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file);
 
 // Puts back the defaults of pairs whose values would select a slot outside the five: CurrentProfile
 // outside 0 to 4, ProfileShowCount outside 1 to 5, a ProfileShowList that is not an order of 0 to 4.
 // Returns whether anything changed.
-bool RepairSlotSettings(AppSettings& settings);
+[[nodiscard]] bool RepairSlotSettings(AppSettings& settings);
 
 }  // namespace pelrin

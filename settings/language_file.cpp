@@ -48,8 +48,9 @@ bool ReadLanguageFile(std::string_view bytes, LanguageTable& table) {
 
 bool LoadLanguage(const std::filesystem::path& configFolder, LanguageTable& table) {
   table.Clear();
-  const std::string name = ChooseLanguageFile(ReadFileBytes(configFolder / kLanguageSettingFileName));
-  const auto bytes = ReadFileBytes(configFolder / name);
+  const std::string name =
+      ChooseLanguageFile(ReadFileBytes(configFolder / kLanguageSettingFileName, kMaxSettingsFileBytes));
+  const auto bytes = ReadFileBytes(configFolder / name, kMaxLanguageFileBytes);
   return bytes && ReadLanguageFile(*bytes, table);
 }
 
@@ -65,16 +66,21 @@ std::u16string LanguageCodeForLocale(const EnvironmentLookup& environment) {
   return u"EN";
 }
 
-void InstallLanguageFiles(const std::filesystem::path& configFolder, const EnvironmentLookup& environment) {
+FileResult InstallLanguageFiles(const std::filesystem::path& configFolder, const EnvironmentLookup& environment) {
+  FileResult first{configFolder, {}};
+  auto note = [&first](FileResult result) {
+    if (!result && first) first = std::move(result);
+  };
   std::error_code error;
   for (const auto& file : ShippedLanguageFiles()) {
     const auto path = configFolder / file.name;
-    if (!std::filesystem::exists(path, error) && !error) WriteFileAtomically(path, file.bytes);
+    if (!std::filesystem::exists(path, error) && !error) note(WriteFileAtomically(path, file.bytes));
   }
   const auto setting = configFolder / kLanguageSettingFileName;
   if (!std::filesystem::exists(setting, error) && !error) {
-    WriteUtf16LinesFile(setting, {u"[ChangeLanguage]", u"Language=" + LanguageCodeForLocale(environment)});
+    note(WriteUtf16LinesFile(setting, {u"[ChangeLanguage]", u"Language=" + LanguageCodeForLocale(environment)}));
   }
+  return first;
 }
 
 }  // namespace pelrin

@@ -151,7 +151,7 @@ std::vector<std::u16string> ProfileFileLines(const ProfileRecord& r) {
 
 std::string EncodeProfileFile(const ProfileRecord& record) { return EncodeUtf16Lines(ProfileFileLines(record)); }
 
-bool SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path) {
+FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path) {
   return WriteFileAtomically(path, EncodeProfileFile(record));
 }
 
@@ -240,8 +240,9 @@ ProfileReadResult ParseProfileFile(std::string_view bytes, ProfileRecord& record
 }
 
 ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record) {
-  const auto bytes = ReadFileBytes(path);
-  if (!bytes) return Fail(0, "the file cannot be read");
+  FileResult failure;
+  const auto bytes = ReadFileBytes(path, kMaxProfileFileBytes, &failure);
+  if (!bytes) return Fail(0, failure.error);
   return ParseProfileFile(std::string_view(*bytes), record);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "settings/profile_record.h"
+#include "settings/text_file.h"
 
 namespace pelrin {
 
@@ -15,7 +16,7 @@ inline constexpr std::size_t kProfileFileLineCount = 93;
 inline constexpr std::size_t kAllActionLength = kMaxMacroActions * 8;
 
 // Why a profile file was refused; `line` counts from 1, 0 when the file could not be read at all.
-struct ProfileReadResult {
+struct [[nodiscard]] ProfileReadResult {
   bool ok = false;
   int line = 0;
   std::string reason;
@@ -23,8 +24,8 @@ struct ProfileReadResult {
 };
 
 // The 93 lines of the file, in order.
-std::vector<std::u16string> ProfileFileLines(const ProfileRecord& record);
-std::string EncodeProfileFile(const ProfileRecord& record);
+[[nodiscard]] std::vector<std::u16string> ProfileFileLines(const ProfileRecord& record);
+[[nodiscard]] std::string EncodeProfileFile(const ProfileRecord& record);
 
 // Reads the lines of a profile file into `record`. Only fields the file holds are stored, so a macro's
 // loop settings keep the values `record` had. On failure `record` holds what was read up to the bad line;
@@ -34,10 +35,12 @@ std::string EncodeProfileFile(const ProfileRecord& record);
 // actions that are not pauses: the file does not hold it, and the mouse plays back only that many events.
 ProfileReadResult ParseProfileLines(const std::vector<std::u16string>& lines, ProfileRecord& record);
 ProfileReadResult ParseProfileFile(std::string_view bytes, ProfileRecord& record);
+// A file that cannot be read (missing, not a regular file, larger than kMaxProfileFileBytes) fails at
+// line 0 with the reason.
 ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record);
 
 // Writes the record to `path` whole, or leaves the file as it was and returns false.
-bool SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path);
+FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path);
 
 // The commandCount a macro's actions imply: its actions, up to its action count, that are not pauses.
 std::uint8_t CountMacroCommands(const MacroKey& macro);

@@ -1,7 +1,37 @@
 // The settings model: start-up load, saves and profile import and export.
 #include "settings/settings_model.h"
 
+#include <functional>
+
+#include "settings/config_lock.h"
+
 namespace pelrin {
+namespace {
+
+// Collects the saves of a load that did not go through.
+class SaveLog {
+ public:
+  explicit SaveLog(std::vector<FileResult>& failures) : failures_(failures) {}
+  void Note(FileResult result) {
+    if (!result) failures_.push_back(std::move(result));
+  }
+
+ private:
+  std::vector<FileResult>& failures_;
+};
+
+// The reset-and-rewrite rule: what stands at `path` is kept as "<file>.bad" first, and a file that cannot
+// be kept (or is no regular file) is not replaced.
+FileResult ReplaceWithDefaults(const std::filesystem::path& path, const std::function<FileResult()>& write) {
+  if (path.empty()) return {path, "no file path is set for it in config.ini"};
+  FileResult kept = KeepDamagedFile(path);
+  if (!kept) return kept;
+  return write();
+}
+
+FileResult FirstFailure(FileResult first, FileResult next) { return !first ? first : next; }
+
+}  // namespace
 
 int SettingsModel::CurrentProfileSlot() const {
   const int slot = appSettings.CurrentProfile();
@@ -18,70 +48,97 @@ SettingsModel MakeSettingsModel(const std::filesystem::path& dataFolder, const L
 
 SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model) {
   SettingsLoadResult result;
+  SaveLog log(result.saveFailures);
+  const ConfigLock lock(model.configFolder);
+  // Without the lock another program may be saving: read what is there and write nothing.
+  const bool mayWrite = static_cast<bool>(lock);
+  if (!mayWrite) result.saveFailures.push_back({model.configFolder, lock.error()});
+  auto save = [&](const std::function<FileResult()>& write) {
+    if (mayWrite) log.Note(write());
+  };
+
   auto loaded = LoadAppSettings(model.SettingsFile());
   result.settingsFileValid = loaded.has_value();
   if (loaded) {
     model.appSettings = std::move(*loaded);
-    if (RepairSlotSettings(model.appSettings)) SaveAppSettings(model);
+    if (RepairSlotSettings(model.appSettings)) save([&] { return SaveAppSettings(model); });
     model.sensorCode = model.appSettings.Sensor();
   } else {
     ResetAppSettings(model.appSettings, model.dataFolder);
-    SaveAppSettings(model);
+    save([&] { return ReplaceWithDefaults(model.SettingsFile(), [&] { return SaveAppSettings(model); }); });
     model.sensorCode = model.appSettings.Sensor();
     for (int slot = 0; slot < kProfileCount; ++slot) {
       auto& record = model.profiles[static_cast<std::size_t>(slot)];
       ResetProfileRecord(record, slot, model.sensorCode, *model.language);
-      SaveProfileFile(record, model.appSettings.SlotPath(slot));
+      const auto path = model.appSettings.SlotPath(slot);
+      save([&] { return ReplaceWithDefaults(path, [&] { return SaveProfileFile(record, path); }); });
     }
   }
   // The current slot is known from here on, so the sensor check below keeps it.
   model.currentSlot = model.CurrentProfileSlot();
 
   for (int slot = 0; slot < kProfileCount; ++slot) {
-    result.profileLoaded[static_cast<std::size_t>(slot)] =
-        ReadProfileFile(model, slot, model.appSettings.SlotPath(slot)).ok;
+    const auto path = model.appSettings.SlotPath(slot);
+    auto& record = model.profiles[static_cast<std::size_t>(slot)];
+    const bool ok = static_cast<bool>(LoadProfileFile(path, record));
+    result.profileLoaded[static_cast<std::size_t>(slot)] = ok;
+    if (!ok) {
+      ResetProfileRecord(record, slot, model.sensorCode, *model.language);
+      save([&] { return ReplaceWithDefaults(path, [&] { return SaveProfileFile(record, path); }); });
+    }
   }
 
   model.sensorCode = model.appSettings.Sensor();
   if (static_cast<std::uint16_t>(~model.appSettings.PreST()) != model.sensorCode) {
     model.appSettings.SetPreST(static_cast<std::uint16_t>(~model.sensorCode));
-    SaveCurrentProfile(model);
+    save([&] { return SaveCurrentProfile(model); });
     for (auto& record : model.profiles) ApplySensorDefaults(record, model.sensorCode);
-    WriteAllProfiles(model);
+    save([&] { return WriteAllProfiles(model); });
     result.sensorDefaultsApplied = true;
   }
   return result;
 }
 
-bool SaveAppSettings(const SettingsModel& model) { return SaveAppSettings(model.appSettings, model.SettingsFile()); }
+FileResult SaveAppSettings(const SettingsModel& model) { return SaveAppSettings(model.appSettings, model.SettingsFile()); }
 
-bool SaveCurrentProfile(SettingsModel& model) {
+FileResult SaveCurrentProfile(SettingsModel& model) {
   model.appSettings.SetCurrentProfile(model.currentSlot);
   return SaveAppSettings(model);
 }
 
-bool WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
-  if (!IsValidSlot(slot)) return false;
+FileResult WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
+  if (!IsValidSlot(slot)) return {path, "no such slot"};
+  if (path.empty()) return {path, "no file path is set for it in config.ini"};
   return SaveProfileFile(model.profiles[static_cast<std::size_t>(slot)], path);
 }
 
-ProfileReadResult ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path) {
+ProfileReadResult ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path,
+                                  FileResult* rewrite) {
   if (!IsValidSlot(slot)) return {false, 0, "no such slot"};
   auto& record = model.profiles[static_cast<std::size_t>(slot)];
   ProfileReadResult result = LoadProfileFile(path, record);
   if (!result) {
     ResetProfileRecord(record, slot, model.sensorCode, *model.language);
-    WriteProfileFile(model, slot, model.appSettings.SlotPath(slot));
+    const auto own = model.appSettings.SlotPath(slot);
+    FileResult written = ReplaceWithDefaults(own, [&] { return WriteProfileFile(model, slot, own); });
+    if (rewrite != nullptr) *rewrite = std::move(written);
   }
   return result;
 }
 
-bool WriteAllProfiles(const SettingsModel& model) {
-  bool ok = true;
+FileResult WriteAllProfiles(const SettingsModel& model) {
+  FileResult first{model.configFolder, {}};
   for (int slot = 0; slot < kProfileCount; ++slot) {
-    ok = WriteProfileFile(model, slot, model.appSettings.SlotPath(slot)) && ok;
+    first = FirstFailure(std::move(first), WriteProfileFile(model, slot, model.appSettings.SlotPath(slot)));
   }
-  return ok;
+  return first;
+}
+
+FileResult SaveSettingsAndProfiles(const SettingsModel& model) {
+  const ConfigLock lock(model.configFolder);
+  if (!lock) return {model.configFolder, lock.error()};
+  FileResult settings = SaveAppSettings(model);
+  return FirstFailure(std::move(settings), WriteAllProfiles(model));
 }
 
 void SelectProfile(SettingsModel& model, int slot) {
@@ -90,28 +147,44 @@ void SelectProfile(SettingsModel& model, int slot) {
   model.appSettings.SetCurrentProfile(slot);
 }
 
-ProfileReadResult ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path) {
-  if (!IsValidSlot(slot)) return {false, 0, "no such slot"};
+ImportResult ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path) {
+  ImportResult result;
+  if (!IsValidSlot(slot)) {
+    result.read = {false, 0, "no such slot"};
+    return result;
+  }
   ProfileRecord imported = model.profiles[static_cast<std::size_t>(slot)];
-  ProfileReadResult result = LoadProfileFile(path, imported);
-  if (!result) return result;
-  model.profiles[static_cast<std::size_t>(slot)] = std::move(imported);
-  SaveCurrentProfile(model);
-  WriteAllProfiles(model);
+  result.read = LoadProfileFile(path, imported);
+  if (!result.read) return result;
+
+  const ConfigLock lock(model.configFolder);
+  if (!lock) {
+    result.save = {model.configFolder, lock.error()};
+    return result;
+  }
+  auto& record = model.profiles[static_cast<std::size_t>(slot)];
+  std::swap(record, imported);
+  result.save = WriteProfileFile(model, slot, model.appSettings.SlotPath(slot));
+  if (!result.save) {
+    std::swap(record, imported);  // nothing changed
+    return result;
+  }
+  result.imported = true;
+  FileResult settings = SaveCurrentProfile(model);
+  result.save = FirstFailure(std::move(settings), WriteAllProfiles(model));
   return result;
 }
 
-bool ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
+FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
   return WriteProfileFile(model, slot, path);
 }
 
-void ChangeSensor(SettingsModel& model, std::uint16_t sensorCode) {
+FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode) {
   model.sensorCode = sensorCode;
   model.appSettings.SetSensor(sensorCode);
   model.appSettings.SetPreST(static_cast<std::uint16_t>(~sensorCode));
-  SaveAppSettings(model);
   for (auto& record : model.profiles) ApplySensorDefaults(record, sensorCode);
-  WriteAllProfiles(model);
+  return SaveSettingsAndProfiles(model);
 }
 
 }  // namespace pelrin

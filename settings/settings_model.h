@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "settings/app_settings.h"
 #include "settings/language.h"
 #include "settings/profile_defaults.h"
 #include "settings/profile_file.h"
 #include "settings/profile_record.h"
+#include "settings/text_file.h"
 
 namespace pelrin {
 
@@ -40,6 +42,10 @@ struct SettingsLoadResult {
   bool settingsFileValid = false;     // false: settings and all five profiles were replaced by defaults
   std::array<bool, kProfileCount> profileLoaded{};  // false: that slot was reset and its file rewritten
   bool sensorDefaultsApplied = false;  // the profiles were prepared for another sensor and were re-prepared
+  // Files that could not be written (or kept aside before defaults replaced them), and a lock that could
+  // not be taken: what the load changed lives in memory only. The window shows these; pelrinctl prints
+  // one line each.
+  std::vector<FileResult> saveFailures;
 };
 
 // The start-up load of the settings file and the five profiles with the sensor check, in this order:
@@ -50,34 +56,51 @@ struct SettingsLoadResult {
 //
 // Unlike a bare read, slot values that would select a slot outside the five are put back to their
 // defaults (and saved), the sensor code in force is taken from the file before any slot is reset, and the
-// current slot survives the sensor check.
-SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model);
+// current slot survives the sensor check. A file that defaults replace is first kept as "<file>.bad"
+// (KeepDamagedFile); a file that cannot be kept, or is not a regular file, is not replaced. The whole load
+// holds the config folder's lock; when the lock cannot be had, nothing is written.
+[[nodiscard]] SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model);
 
-// Writes config.ini; false (file untouched) when it cannot be written.
-bool SaveAppSettings(const SettingsModel& model);
+// Writes config.ini; on failure the file is untouched.
+FileResult SaveAppSettings(const SettingsModel& model);
 // CurrentProfile = the cached current slot, then SaveAppSettings.
-bool SaveCurrentProfile(SettingsModel& model);
+FileResult SaveCurrentProfile(SettingsModel& model);
 
 // Writes the record of `slot` to `path`.
-bool WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path);
+FileResult WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path);
 // Reads `path` into the record of `slot`. On failure the slot is reset to defaults and written to the
-// slot's own file (not to `path`). This is the rule for the program's own slot files.
-ProfileReadResult ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path);
-// Every slot to its own file; false when any of them could not be written.
-bool WriteAllProfiles(const SettingsModel& model);
+// slot's own file (not to `path`), after that file was kept as "<file>.bad"; `rewrite`, when given,
+// receives what became of that (a failure means the slot's file was left as it was). This is the rule
+// for the program's own slot files.
+[[nodiscard]] ProfileReadResult ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path,
+                                                FileResult* rewrite = nullptr);
+// Every slot to its own file; the first failure (the later slots are still tried).
+FileResult WriteAllProfiles(const SettingsModel& model);
+// The deferred save: config.ini and all five profile files, under the config folder's lock.
+FileResult SaveSettingsAndProfiles(const SettingsModel& model);
 
 // Makes `slot` current: the cached slot and CurrentProfile. Nothing is saved.
 void SelectProfile(SettingsModel& model, int slot);
 
+struct [[nodiscard]] ImportResult {
+  ProfileReadResult read;  // why the file was refused; then no record and no file changed
+  FileResult save;         // the first save that failed
+  bool imported = false;   // the slot holds the file, in memory and in its own profile file
+  explicit operator bool() const { return imported && static_cast<bool>(save); }
+};
+
 // Import of a file the user picked into `slot`: the file is read into a separate record first, and only a
-// valid file replaces the slot, after which config.ini and all five profile files are saved. A bad file
-// changes no record and no file; the result says why it was refused.
-ProfileReadResult ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path);
+// valid file replaces the slot. The slot's own file is written first; when that fails the record is put
+// back and nothing has changed. Then config.ini and all five profile files are saved, under the config
+// folder's lock; a failure there is reported in `save` though the import itself stands.
+ImportResult ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path);
 // Export of `slot` to a file the user picked; nothing else is saved.
-bool ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path);
+FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path);
 
 // The mouse reported another sensor: store it and its mark, save config.ini, give every profile the new
-// sensor's DPI stage defaults and rewrite all five files. The caller rebuilds the DPI table.
-void ChangeSensor(SettingsModel& model, std::uint16_t sensorCode);
+// sensor's DPI stage defaults and rewrite all five files, under the config folder's lock. The change
+// stands in memory even when a save fails; the result names the first file that could not be written.
+// The caller rebuilds the DPI table.
+FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode);
 
 }  // namespace pelrin

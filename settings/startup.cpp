@@ -6,6 +6,8 @@
 
 #include <system_error>
 
+#include "settings/config_lock.h"
+
 namespace pelrin {
 
 std::filesystem::path ExecutableFolder() {
@@ -14,14 +16,15 @@ std::filesystem::path ExecutableFolder() {
   return error ? std::filesystem::path() : executable.parent_path();
 }
 
-std::filesystem::path UserConfigRoot(const EnvironmentLookup& environment) {
+std::optional<std::filesystem::path> UserConfigRoot(const EnvironmentLookup& environment) {
   const char* xdg = environment("XDG_CONFIG_HOME");
-  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) return xdg;
+  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg);
   const char* home = environment("HOME");
-  if (home == nullptr || *home == '\0') {
+  if (home == nullptr || !std::filesystem::path(home).is_absolute()) {
     const passwd* user = ::getpwuid(::getuid());
-    home = user != nullptr ? user->pw_dir : "";
+    home = user != nullptr ? user->pw_dir : nullptr;
   }
+  if (home == nullptr || !std::filesystem::path(home).is_absolute()) return std::nullopt;
   return std::filesystem::path(home) / ".config";
 }
 
@@ -44,11 +47,18 @@ float ChooseUiScale(int width, int height) {
 StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const StartupHooks& hooks,
                             LanguageTable& language, const EnvironmentLookup& environment) {
   StartupResult result;
-  InstallLanguageFiles(folders.config, environment);
+  const ConfigLock lock(folders.config);
+  if (lock) {
+    FileResult installed = InstallLanguageFiles(folders.config, environment);
+    if (!installed) result.settings.saveFailures.push_back(std::move(installed));
+  }
   result.languageLoaded = LoadLanguage(folders.config, language);
   if (hooks.loadMacroLibrary) hooks.loadMacroLibrary(folders);
   model.language = &language;
-  result.settings = LoadSettingsAndProfiles(model);
+  SettingsLoadResult settings = LoadSettingsAndProfiles(model);
+  settings.saveFailures.insert(settings.saveFailures.begin(), result.settings.saveFailures.begin(),
+                               result.settings.saveFailures.end());
+  result.settings = std::move(settings);
   if (hooks.buildDpiTable) hooks.buildDpiTable(model.sensorCode);
   return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "settings/language.h"
 #include "settings/language_file.h"
@@ -24,8 +25,13 @@ struct Folders {
 std::filesystem::path ExecutableFolder();
 
 // $XDG_CONFIG_HOME when it is set to an absolute path, else $HOME/.config (the home folder from the
-// user database when HOME is not set).
-std::filesystem::path UserConfigRoot(const EnvironmentLookup& environment = ProcessEnvironment);
+// user database when HOME is not set to an absolute path). None when neither gives an absolute folder:
+// the program then has nowhere to keep its files and must say so rather than write below the current
+// folder.
+[[nodiscard]] std::optional<std::filesystem::path> UserConfigRoot(
+    const EnvironmentLookup& environment = ProcessEnvironment);
+inline constexpr char kNoHomeFolderMessage[] =
+    "no home folder: set HOME (or XDG_CONFIG_HOME) to an absolute folder for pelrin's settings";
 
 // The folders under `configRoot`; the data and config folders are created when missing. Failures are
 // ignored: readers then fall back to defaults and saves fail quietly.
@@ -50,8 +56,9 @@ struct StartupResult {
 
 // The load of a start-up, in order: put the shipped language files in place when missing and load the
 // language; load the macro library; load the settings and the five profiles with the sensor check; build
-// the DPI table. `model` must have been made for `folders.data`.
-StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const StartupHooks& hooks,
+// the DPI table. `model` must have been made for `folders.data`. Holds the config folder's lock
+// throughout; files that could not be written are in `settings.saveFailures`.
+[[nodiscard]] StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const StartupHooks& hooks,
                             LanguageTable& language = Language(),
                             const EnvironmentLookup& environment = ProcessEnvironment);
 

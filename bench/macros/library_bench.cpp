@@ -53,7 +53,7 @@ BENCHMARK(BM_ParseLibrary500)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLibraryFile500(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / ("pelrin-bench-" + std::to_string(::getpid()) + ".mlf");
-  WriteFileAtomically(path, FiveHundredMacros());
+  if (!WriteFileAtomically(path, FiveHundredMacros())) state.SkipWithError("cannot write the library");
   MacroLibrary library;
   for (auto _ : state) {
     const LibraryReadResult result = ReadLibraryFile(path, library);
@@ -65,7 +65,7 @@ BENCHMARK(BM_ReadLibraryFile500)->Unit(benchmark::kMillisecond);
 
 void BM_WriteLibrary500(benchmark::State& state) {
   MacroLibrary library;
-  ParseLibraryFile(FiveHundredMacros(), library);
+  static_cast<void>(ParseLibraryFile(FiveHundredMacros(), library));
   for (auto _ : state) benchmark::DoNotOptimize(EncodeLibraryFile(library, kNoLocation));
 }
 BENCHMARK(BM_WriteLibrary500)->Unit(benchmark::kMillisecond);
@@ -78,7 +78,7 @@ void BM_LibraryMemory(benchmark::State& state) {
     const std::size_t before = HeapInUse();
     auto library = std::make_unique<MacroLibrary>();
     emptyBytes = HeapInUse() - before;
-    ParseLibraryFile(bytes, *library);
+    static_cast<void>(ParseLibraryFile(bytes, *library));
     fullBytes = HeapInUse() - before;
     benchmark::DoNotOptimize(library.get());
   }

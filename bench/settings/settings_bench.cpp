@@ -23,7 +23,7 @@ const Folders& PreparedFolders() {
     Folders f = PrepareFolders(root);
     SettingsModel model = MakeSettingsModel(f.data);
     LanguageTable language;
-    LoadAtStartup(f, model, {}, language, [](const char*) -> const char* { return nullptr; });
+    static_cast<void>(LoadAtStartup(f, model, {}, language, [](const char*) -> const char* { return nullptr; }));
     std::atexit([] { std::filesystem::remove_all(BenchRoot()); });
     return f;
   }();
@@ -59,7 +59,7 @@ BENCHMARK(LoadEverythingAtStartup)->Unit(benchmark::kMicrosecond);
 
 void SaveSettingsFile(benchmark::State& state) {
   SettingsModel model = MakeSettingsModel(PreparedFolders().data);
-  LoadSettingsAndProfiles(model);
+  static_cast<void>(LoadSettingsAndProfiles(model));
   for (auto _ : state) benchmark::DoNotOptimize(SaveAppSettings(model));
 }
 BENCHMARK(SaveSettingsFile)->Unit(benchmark::kMicrosecond);
@@ -67,7 +67,7 @@ BENCHMARK(SaveSettingsFile)->Unit(benchmark::kMicrosecond);
 // Each save is flushed to disk before it replaces the old file, so this is mostly fsync.
 void SaveFiveProfiles(benchmark::State& state) {
   SettingsModel model = MakeSettingsModel(PreparedFolders().data);
-  LoadSettingsAndProfiles(model);
+  static_cast<void>(LoadSettingsAndProfiles(model));
   for (auto _ : state) benchmark::DoNotOptimize(WriteAllProfiles(model));
 }
 BENCHMARK(SaveFiveProfiles)->Unit(benchmark::kMicrosecond);

@@ -22,10 +22,15 @@ ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::Ses
     throw ProgramSessionError(Kind::kLogWithoutSimulation, "--simulate-log needs --simulate");
   }
 
-  folders_ = PrepareFolders(options.configRoot ? *options.configRoot : UserConfigRoot());
+  const auto root = options.configRoot ? options.configRoot : UserConfigRoot();
+  if (!root) throw ProgramSessionError(Kind::kNoHomeFolder, kNoHomeFolderMessage);
+  folders_ = PrepareFolders(*root);
   model_ = MakeSettingsModel(folders_.data);
   StartupHooks hooks;
-  hooks.loadMacroLibrary = [this](const Folders& folders) { ReadLibraryFile(folders.config / kLibraryFileName, library_); };
+  // A missing or damaged library loads as far as it goes, without a word (the window's start rule).
+  hooks.loadMacroLibrary = [this](const Folders& folders) {
+    static_cast<void>(ReadLibraryFile(folders.config / kLibraryFileName, library_));
+  };
   hooks.buildDpiTable = [this](std::uint16_t sensor) { BuildDpiTable(sensor, table_); };
   startup_ = LoadAtStartup(folders_, model_, hooks);
 
@@ -66,9 +71,6 @@ void ProgramSession::Start(bool prime) {
   }
 }
 
-void ProgramSession::SaveAll() {
-  SaveAppSettings(model_);
-  WriteAllProfiles(model_);
-}
+FileResult ProgramSession::SaveAll() { return SaveSettingsAndProfiles(model_); }
 
 }  // namespace pelrin

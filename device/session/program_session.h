@@ -44,6 +44,7 @@ class ProgramSessionError : public std::runtime_error {
     kUnknownSimulation,     // simulate is none of wired, receiver, both
     kLogWithoutSimulation,  // a log was asked for without a simulated mouse
     kLogNotWritable,        // the log file cannot be opened for appending
+    kNoHomeFolder,          // no configuration root was given and the user has no home folder
   };
   ProgramSessionError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
@@ -79,8 +80,9 @@ class ProgramSession {
   hid::SimulatedMouseFirmware* simulated() { return firmware_.get(); }
   hid::SimulatedBackend* simulatedBackend() { return simulatedBackend_.get(); }
   bool Connected() { return link().devicePresent != 0; }
-  // Writes config.ini and all five profiles (the deferred save).
-  void SaveAll();
+  // Writes config.ini and all five profiles (the deferred save), under the config folder's lock; the
+  // first file that could not be written.
+  [[nodiscard]] FileResult SaveAll();
 
  private:
   Folders folders_;

@@ -109,7 +109,7 @@ TEST_F(PelrinctlApply, RefusesWhatItCannotDo) {
       {{"apply", "--dry-run", "--file", "/nonexistent.psf"}, "pelrinctl: "},
   };
   const fs::path notProfile = folder_ / "not.psf";
-  WriteFileAtomically(notProfile, "hello");
+  ASSERT_TRUE(WriteFileAtomically(notProfile, "hello"));
   const ProgramRun bad = Run({"apply", "--dry-run", "--file", notProfile.string()});
   EXPECT_NE(bad.exitCode, 0);
   EXPECT_TRUE(bad.out.empty());

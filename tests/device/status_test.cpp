@@ -168,7 +168,7 @@ class DeviceWithModel : public ::testing::Test {
     std::filesystem::create_directories(folder_ / "config");
     language_.Set(85, u"Profile 1");
     model_ = MakeSettingsModel(folder_, language_);
-    LoadSettingsAndProfiles(model_);
+    ASSERT_TRUE(LoadSettingsAndProfiles(model_).saveFailures.empty());
     BuildDpiTable(model_.sensorCode, table_);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }

@@ -68,7 +68,7 @@ TEST_F(ProgramSessionTest, LoadsTheDataFolderUnderItsRootAndSavesIt) {
   ProgramSession session(Options("receiver"));
   EXPECT_EQ(session.folders().config, root_ / kDataFolderName / "config");
   EXPECT_GT(session.table().size(), 0u);
-  session.SaveAll();
+  EXPECT_TRUE(session.SaveAll());
   EXPECT_TRUE(fs::exists(session.folders().config / "config.ini"));
   EXPECT_TRUE(fs::exists(session.folders().config / "default4.psf"));
   session.Start();

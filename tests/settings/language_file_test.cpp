@@ -102,7 +102,7 @@ TEST(LanguageLocale, ChineseLocalesGetTheChineseTable) {
 class LanguageInstall : public testing::TempFolderTest {};
 
 TEST_F(LanguageInstall, AFirstRunGetsTheShippedFilesAndAChoiceForTheLocale) {
-  InstallLanguageFiles(folder_, Environment({{"LANG", "zh_CN.UTF-8"}}));
+  EXPECT_TRUE(InstallLanguageFiles(folder_, Environment({{"LANG", "zh_CN.UTF-8"}})));
   EXPECT_EQ(ReadFileBytes(folder_ / "Lan.txt"), std::string(*ShippedLanguage("Lan.txt")));
   EXPECT_EQ(ReadFileBytes(folder_ / "Lan_EN.txt"), std::string(*ShippedLanguage("Lan_EN.txt")));
   LanguageTable table;
@@ -112,7 +112,7 @@ TEST_F(LanguageInstall, AFirstRunGetsTheShippedFilesAndAChoiceForTheLocale) {
   // An English user's choice and edited texts stay as they are.
   ASSERT_TRUE(WriteUtf16LinesFile(folder_ / "LanSetting.ini", {u"[ChangeLanguage]", u"Language=EN"}));
   ASSERT_TRUE(WriteUtf16LinesFile(folder_ / "Lan_EN.txt", {u"[Setting]", u"0=Mine", u"85=Work"}));
-  InstallLanguageFiles(folder_, Environment({{"LANG", "zh_CN.UTF-8"}}));
+  EXPECT_TRUE(InstallLanguageFiles(folder_, Environment({{"LANG", "zh_CN.UTF-8"}})));
   EXPECT_TRUE(LoadLanguage(folder_, table));
   EXPECT_EQ(table.Entry(0), u"Mine");
   EXPECT_EQ(table.Entry(1), u"");  // the table was cleared before loading
@@ -124,7 +124,7 @@ TEST_F(LanguageInstall, WithoutFilesNothingLoads) {
   table.Set(3, u"old");
   EXPECT_FALSE(LoadLanguage(folder_, table));
   EXPECT_EQ(table.Entry(3), u"");
-  InstallLanguageFiles(folder_ / "missing", Environment({}));  // a folder that cannot be written: no harm
+  EXPECT_FALSE(InstallLanguageFiles(folder_ / "missing", Environment({})));  // a folder that cannot be written: no harm
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
 }
 

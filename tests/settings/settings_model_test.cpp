@@ -25,7 +25,7 @@ class SettingsStartup : public testing::TempFolderTest {
   // A first run, then an edit of every profile so that defaults are told apart from what was stored.
   SettingsModel StoredModel() {
     SettingsModel model = Model();
-    LoadSettingsAndProfiles(model);
+    EXPECT_TRUE(LoadSettingsAndProfiles(model).saveFailures.empty());
     for (int slot = 0; slot < kProfileCount; ++slot) {
       model.profiles[static_cast<std::size_t>(slot)].SetValue(kProfileName, u"Stored " + FormatDecimal(slot));
       model.profiles[static_cast<std::size_t>(slot)].XYSetting[0] = 40;
@@ -90,7 +90,7 @@ TEST_F(SettingsStartup, AProfilePreparedForAnotherSensorGetsTheSensorDefaults) {
   StoredModel();
   // The mouse now has a 3389 sensor, but the profiles were prepared for the 3325 (mark CCDA).
   SettingsModel edit = Model();
-  LoadSettingsAndProfiles(edit);
+  EXPECT_TRUE(LoadSettingsAndProfiles(edit).saveFailures.empty());
   edit.appSettings.SetSensor(0x3389);
   ASSERT_TRUE(SaveAppSettings(edit));
 
@@ -119,7 +119,7 @@ TEST_F(SettingsStartup, AProfilePreparedForAnotherSensorGetsTheSensorDefaults) {
 TEST_F(SettingsStartup, ABadSlotFileIsResetWithTheSensorInForceAndRewritten) {
   StoredModel();
   SettingsModel edit = Model();
-  LoadSettingsAndProfiles(edit);
+  EXPECT_TRUE(LoadSettingsAndProfiles(edit).saveFailures.empty());
   edit.appSettings.SetSensor(0x3399);
   edit.appSettings.SetPreST(static_cast<std::uint16_t>(~0x3399));
   ASSERT_TRUE(SaveAppSettings(edit));
@@ -137,7 +137,7 @@ TEST_F(SettingsStartup, ABadSlotFileIsResetWithTheSensorInForceAndRewritten) {
 TEST_F(SettingsStartup, SlotValuesOutOfRangeFallBackAndAreSaved) {
   StoredModel();
   SettingsModel edit = Model();
-  LoadSettingsAndProfiles(edit);
+  EXPECT_TRUE(LoadSettingsAndProfiles(edit).saveFailures.empty());
   edit.appSettings.SetValue(kCurrentProfile, u"9");
   edit.appSettings.SetValue(kProfileShowCount, u"12");
   edit.appSettings.SetProfileShowList(1, 8);
@@ -164,7 +164,7 @@ TEST_F(SettingsStartup, OnlyTheHeaderLeavesNoPlaceToWriteProfiles) {
 
 TEST_F(SettingsStartup, SlotPathsMayNameAnyFile) {
   SettingsModel first = Model();
-  LoadSettingsAndProfiles(first);
+  EXPECT_TRUE(LoadSettingsAndProfiles(first).saveFailures.empty());
   first.appSettings.SetValue(kProfileSlot0Url + 1, FromUtf8((folder_ / "elsewhere.psf").string()));
   ASSERT_TRUE(SaveAppSettings(first));
   SettingsModel model = Model();
@@ -197,9 +197,9 @@ TEST_F(ProfileImport, ABadFileChangesNoRecordAndNoFile) {
   const auto configBefore = ReadFileBytes(Config("config.ini"));
   const auto slotBefore = ReadFileBytes(SlotFile(1));
 
-  const ProfileReadResult result = ImportProfile(model_, 1, folder_ / "bad.psf");
+  const ImportResult result = ImportProfile(model_, 1, folder_ / "bad.psf");
   EXPECT_FALSE(result);
-  EXPECT_EQ(result.line, 63);
+  EXPECT_EQ(result.read.line, 63);
   EXPECT_EQ(model_.profiles, before);
   EXPECT_EQ(ReadFileBytes(Config("config.ini")), configBefore);
   EXPECT_EQ(ReadFileBytes(SlotFile(1)), slotBefore);
@@ -209,15 +209,15 @@ TEST_F(ProfileImport, ABadFileChangesNoRecordAndNoFile) {
 
 TEST_F(ProfileImport, AValidFileReplacesTheSlotAndIsSaved) {
   ASSERT_TRUE(ExportProfile(model_, 0, folder_ / "exported.psf"));
-  const ProfileReadResult result = ImportProfile(model_, 4, folder_ / "exported.psf");
-  ASSERT_TRUE(result) << result.reason;
+  const ImportResult result = ImportProfile(model_, 4, folder_ / "exported.psf");
+  ASSERT_TRUE(result) << result.read.reason << result.save.error;
   EXPECT_EQ(model_.profiles[4].Value(kProfileName), u"Stored 0");
   EXPECT_EQ(ReadFileBytes(SlotFile(4)), ReadFileBytes(folder_ / "exported.psf"));
   EXPECT_EQ(LoadAppSettings(Config("config.ini"))->CurrentProfile(), 2);
 }
 
 TEST_F(ProfileImport, ASensorChangeReachesEveryProfileAndTheSettings) {
-  ChangeSensor(model_, 0x3370);
+  EXPECT_TRUE(ChangeSensor(model_, 0x3370));
   EXPECT_EQ(model_.sensorCode, 0x3370);
   const auto saved = LoadAppSettings(Config("config.ini"));
   ASSERT_TRUE(saved.has_value());

@@ -32,6 +32,8 @@ TEST(Folders, ConfigRootFollowsXdgConfigHome) {
   EXPECT_EQ(UserConfigRoot(lookup({{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/home/u"}})), "/x/conf");
   EXPECT_EQ(UserConfigRoot(lookup({{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}})), "/home/u/.config");
   EXPECT_EQ(UserConfigRoot(lookup({{"HOME", "/home/u"}})), "/home/u/.config");
+  // A relative HOME is no home: the user database decides then (it has an entry for the test's user).
+  EXPECT_TRUE(UserConfigRoot(lookup({{"HOME", "relative"}}))->is_absolute());
   EXPECT_FALSE(ExecutableFolder().empty());
 }
 

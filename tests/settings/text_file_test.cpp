@@ -75,7 +75,7 @@ TEST_F(AtomicWrite, AFailurePartWayKeepsTheOldFileAndLeavesNoTemporary) {
   rlimit small = saved;
   small.rlim_cur = 4096;
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const bool ok = WriteFileAtomically(path, std::string(64 * 1024, 'n'));
+  const bool ok = static_cast<bool>(WriteFileAtomically(path, std::string(64 * 1024, 'n')));
   ::setrlimit(RLIMIT_FSIZE, &saved);
 
   EXPECT_FALSE(ok);
