@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTextStream>
 #include <QUrl>
 
 #include "app/color_palette_dlg.h"
@@ -363,8 +364,19 @@ void CPelrinDlg::OnPass(const SyncOutcome& outcome) {
 
 void CPelrinDlg::OnSave() {
   savePending_ = false;
-  // A failed save stays in memory and is tried again by the next one.
-  static_cast<void>(program_.SaveAll());
+  // A failed save stays in memory and is tried again by the next one; the user hears of it once per box.
+  const FileResult saved = program_.SaveAll();
+  if (saved) return;
+  const QString message = QString::fromStdString(saved.Message());
+  if (!isVisible() || !windowShown_) {
+    QTextStream(stderr) << "pelrin: " << message << '\n';
+    return;
+  }
+  if (!saveFailureBox_.isNull()) return;
+  auto* box = new CAttentionDlg(Text(kAttentionTitleEntry), message, this);
+  box->SetDeleteOnEnd(true);
+  box->ShowModeless();
+  saveFailureBox_ = box;
 }
 
 void CPelrinDlg::OnLastDeviceRemoved() {

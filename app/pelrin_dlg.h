@@ -142,6 +142,7 @@ class CPelrinDlg : public CDlgBase {
   int keySequenceCounter_ = 0;
   OpenDialogTable dialogs_;
   QPointer<CDlgBase> startupNotice_;
+  QPointer<CDlgBase> saveFailureBox_;
   QSystemTrayIcon* tray_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "macros/library_file.h"
 #include "macros/library_operations.h"
 #include "macros/macro_library.h"
+#include "settings/config_lock.h"
 #include "settings/startup.h"
 #include "settings/text.h"
 
@@ -25,6 +26,7 @@ namespace {
 }
 
 struct LoadedLibrary {
+  std::optional<ConfigLock> lock;  // held from the load to the save, like every other change
   std::filesystem::path file;
   MacroLibrary library;
   // The file exists but did not load whole: writing the library back would lose what was not read.
@@ -33,7 +35,12 @@ struct LoadedLibrary {
 
 std::unique_ptr<LoadedLibrary> LoadLibrary() {
   auto loaded = std::make_unique<LoadedLibrary>();
-  loaded->file = PrepareFolders(UserConfigRoot()).config / kLibraryFileName;
+  const auto root = UserConfigRoot();
+  if (!root) Fail(kNoHomeFolderMessage);
+  const Folders folders = PrepareFolders(*root);
+  loaded->lock.emplace(folders.config);
+  if (!*loaded->lock) Fail(loaded->lock->error());
+  loaded->file = folders.config / kLibraryFileName;
   std::error_code error;
   if (!std::filesystem::exists(loaded->file, error)) return loaded;
   const LibraryReadResult read = ReadLibraryFile(loaded->file, loaded->library);
@@ -158,7 +165,9 @@ void Import(const std::string& file, const std::string& into) {
       Fail("cannot import " + file + "; nothing was imported");
   }
   if (result.created == 0) Fail("nothing of " + file + " found a place in " + where + "; nothing was imported");
-  if (!WriteLibraryFile(loaded->file, kNoLocation, library)) Fail("cannot write " + loaded->file.string());
+  if (const FileResult written = WriteLibraryFile(loaded->file, kNoLocation, library); !written) {
+    Fail(written.Message());
+  }
   if (result.skipped > 0) {
     std::cerr << "pelrinctl: " << result.skipped << " item(s) of " << file
               << " found no place (no free slot, or too deep) and were left out\n";
