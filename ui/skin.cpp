@@ -46,8 +46,18 @@ QString SkinPath(const QString& relativeName) {
 }
 
 bool SkinImage::LoadFile(const QString& path) {
-  QImage loaded(path);
-  SetImage(std::move(loaded));
+  // A window loads the same few skin files for dozens of controls: each file is decoded once and its
+  // pixels are shared (QImage copies share their data until one is changed). Never destroyed: images
+  // must not outlive the application object at exit.
+  static auto& decoded = *new std::map<QString, QImage>;
+  if (auto found = decoded.find(path); found != decoded.end()) {
+    image_ = found->second;
+    cache_.clear();
+    nextSlot_ = 0;
+    return true;
+  }
+  SetImage(QImage(path));
+  if (!image_.isNull()) decoded.emplace(path, image_);
   return !image_.isNull();
 }
 
