@@ -9,6 +9,7 @@
 #include "app/pelrin_dlg.h"
 #include "app/platform.h"
 #include "app/shown_probe.h"
+#include "app/single_instance.h"
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
 #include "settings/startup.h"
@@ -17,6 +18,9 @@
 #include "ui/ui_scale.h"
 
 namespace {
+
+// How long a second start waits for the running window to answer.
+constexpr int kRestoreWaitMs = 800;
 
 int Fail(const QString& message) {
   QTextStream(stderr) << "pelrin: " << message << '\n';
@@ -52,6 +56,13 @@ int main(int argc, char** argv) {
   parser.addOptions({simulate, simulateLog, pressEvery});
   parser.process(application);
 
+  // A second start brings the running window forward and ends before it reads or writes any file.
+  pelrin::app::SingleInstance instance(pelrin::app::DefaultInstanceFolder());
+  if (instance.Claim() == pelrin::app::SingleInstance::Role::kSecond) {
+    instance.Send(pelrin::app::kRestoreRequest, kRestoreWaitMs);
+    return 0;
+  }
+
   pelrin::ProgramSessionOptions options;
   options.simulate = parser.value(simulate).toStdString();
   options.simulateLog = parser.value(simulateLog).toStdString();
@@ -82,6 +93,9 @@ int main(int argc, char** argv) {
   events.save = [&window] {
     if (window != nullptr) window->OnSave();
   };
+  events.showBattery = [&window] {
+    if (window != nullptr) window->ShowBattery();
+  };
   events.lastDeviceRemoved = [&window] {
     if (window != nullptr) window->OnLastDeviceRemoved();
   };
@@ -97,6 +111,13 @@ int main(int argc, char** argv) {
   pelrin::SessionDriver driver(session->session());
   pelrin::app::CPelrinDlg dialog(*session, driver);
   window = &dialog;
+  instance.onRequest = [&dialog](const QByteArray& request) -> QByteArray {
+    if (request == pelrin::app::kRestoreRequest) {
+      dialog.ShowWindowNormally();
+      return "ok";
+    }
+    return "unknown request";
+  };
   pelrin::app::ExitWhenShownIfAsked(dialog);
   dialog.DoModal();
   dialog.Shutdown();

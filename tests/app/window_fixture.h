@@ -96,6 +96,9 @@ class WindowFixture : public ::testing::Test {
       ++saves_;
       if (window_) window_->OnSave();
     };
+    events.showBattery = [this] {
+      if (window_) window_->ShowBattery();
+    };
     events.lastDeviceRemoved = [this] {
       if (window_) window_->OnLastDeviceRemoved();
     };

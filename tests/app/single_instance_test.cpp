@@ -1,0 +1,102 @@
+// One window per user: a second start of the real program restores the running window and ends; a lock
+// left by a killed program is taken over.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <sys/stat.h>
+
+#include "app/single_instance.h"
+#include "tests/app/window_fixture.h"
+
+namespace pelrin::test {
+namespace {
+
+using namespace pelrin::app;
+
+QString ProgramPath() { return QStringLiteral(PELRIN_BIN_DIR "/pelrin"); }
+
+class SingleInstanceTest : public WindowFixture {
+ protected:
+  QProcess* StartProgram(const QString& runtime) {
+    auto* process = new QProcess();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path() + QStringLiteral("/second"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(environment);
+    process->start(ProgramPath(), {QStringLiteral("--simulate"), QStringLiteral("wired")});
+    return process;
+  }
+  QTemporaryDir runtime_;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartRestoresTheHiddenWindowAndEndsAtOnceTouchingNoFile) {
+  ASSERT_TRUE(runtime_.isValid());
+  SingleInstance first(runtime_.path() + QStringLiteral("/pelrin"));
+  ASSERT_EQ(first.Claim(), SingleInstance::Role::kFirst);
+  int requests = 0;
+  first.onRequest = [&](const QByteArray& request) -> QByteArray {
+    ++requests;
+    if (request == kRestoreRequest) window_->ShowWindowNormally();
+    return "ok";
+  };
+  struct stat folder {};
+  ASSERT_EQ(stat(QFile::encodeName(runtime_.path() + QStringLiteral("/pelrin")).constData(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 0777, 0700u);
+  struct stat socket {};
+  ASSERT_EQ(stat(QFile::encodeName(first.SocketPath()).constData(), &socket), 0);
+  EXPECT_EQ(socket.st_mode & 0777, 0600u);
+
+  window_->HideToTray();
+  window_->hide();  // hidden as in the tray, whether or not this display has one
+  ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); }));
+
+  QElapsedTimer clock;
+  clock.start();
+  std::unique_ptr<QProcess> second(StartProgram(runtime_.path()));
+  ASSERT_TRUE(WaitFor([&] { return second->state() == QProcess::NotRunning; }, 5000));
+  const qint64 took = clock.elapsed();
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+  EXPECT_LT(took, 1000);
+  EXPECT_EQ(requests, 1);
+  EXPECT_TRUE(WaitFor([&] { return window_->isVisible(); }));
+  EXPECT_FALSE(QFileInfo::exists(config_.path() + QStringLiteral("/second"))) << "the second start wrote nothing";
+}
+
+TEST_F(SingleInstanceTest, ALockLeftByAKilledProgramIsTakenOver) {
+  ASSERT_TRUE(runtime_.isValid());
+  const QString folder = runtime_.path() + QStringLiteral("/pelrin");
+  std::unique_ptr<QProcess> crashed(StartProgram(runtime_.path()));
+  SingleInstance probe(folder);
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(probe.SocketPath()); }, 8000))
+      << crashed->readAllStandardError().toStdString();
+  crashed->kill();
+  ASSERT_TRUE(crashed->waitForFinished(3000));
+  ASSERT_TRUE(QFileInfo::exists(probe.LockPath())) << "the killed program left its lock behind";
+  EXPECT_EQ(probe.Claim(), SingleInstance::Role::kFirst);
+  SingleInstance another(folder);
+  EXPECT_EQ(another.Claim(), SingleInstance::Role::kSecond);
+}
+
+TEST(SingleInstanceFolder, AFolderOfAnotherShapeIsNotUsed) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  // A file where the folder should be: no lock, no socket, the program runs alone.
+  QFile blocker(root.path() + QStringLiteral("/pelrin"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  SingleInstance instance(root.path() + QStringLiteral("/pelrin"));
+  EXPECT_EQ(instance.Claim(), SingleInstance::Role::kUnavailable);
+  // A folder others can enter is made private first.
+  const QString open = root.path() + QStringLiteral("/open");
+  ASSERT_EQ(mkdir(QFile::encodeName(open).constData(), 0777), 0);
+  chmod(QFile::encodeName(open).constData(), 0777);
+  SingleInstance fixed(open);
+  EXPECT_EQ(fixed.Claim(), SingleInstance::Role::kFirst);
+  struct stat info {};
+  ASSERT_EQ(stat(QFile::encodeName(open).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+}  // namespace
+}  // namespace pelrin::test
