@@ -11,7 +11,7 @@ namespace {
 constexpr int kWidth = 429;
 constexpr int kHeight = 140;
 // Centred, vertically centred, wrapped at words.
-constexpr unsigned kQuestionFormat = kDtCenter | kDtVCenter;
+constexpr unsigned kQuestionFormat = kDtCenter | kDtVCenter | kDtWordBreak;
 
 }  // namespace
 

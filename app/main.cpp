@@ -8,6 +8,7 @@
 
 #include "app/pelrin_dlg.h"
 #include "app/platform.h"
+#include "app/remote_commands.h"
 #include "app/shown_probe.h"
 #include "app/single_instance.h"
 #include "app/session/session_driver.h"
@@ -111,12 +112,8 @@ int main(int argc, char** argv) {
   pelrin::SessionDriver driver(session->session());
   pelrin::app::CPelrinDlg dialog(*session, driver);
   window = &dialog;
-  instance.onRequest = [&dialog](const QByteArray& request) -> QByteArray {
-    if (request == pelrin::app::kRestoreRequest) {
-      dialog.ShowWindowNormally();
-      return "ok";
-    }
-    return "unknown request";
+  instance.onRequest = [&dialog, &session](const QByteArray& request) {
+    return pelrin::app::AnswerInstanceRequest(dialog, *session, request);
   };
   pelrin::app::ExitWhenShownIfAsked(dialog);
   dialog.DoModal();

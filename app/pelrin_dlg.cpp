@@ -395,7 +395,7 @@ void CPelrinDlg::ShowBattery() {
   // The charging animation climbs in quarters and starts again.
   battery->chargingLevel += 25;
   if (battery->chargingLevel > 100) battery->chargingLevel = 25;
-  battery->batteryLevel = status.level > 100 ? 0 : status.level;
+  battery->batteryLevel = ShownBatteryLevel(status.level);
   battery->batteryMode = static_cast<int>(status.power);
   InvalidateRect(battery->rect);
   SetStaticText(kBatteryPercentText, FromU16(PercentText(battery->batteryLevel)));

@@ -1,6 +1,8 @@
 // The profile list and the slot menu.
 #include "app/profile_popups.h"
 
+#include <algorithm>
+
 #include "app/profile_logic.h"
 #include "ui/styles.h"
 #include "ui/ui_scale.h"
@@ -27,6 +29,9 @@ CComboProfilePopup::CComboProfilePopup(QString header, const std::array<QString,
     : CListPopup(kKind, kWidth, QRect(0, 0, kWidth, kRowHeight)), shownCount_(shownCount), currentRow_(currentRow) {
   SetItemImages(QStringLiteral("skins/menu_nr.png"), QStringLiteral("skins/menu_ov.png"),
                 QStringLiteral("skins/menusub_nr.png"), QStringLiteral("skins/menusub_ov.png"));
+  // Rows are 230 by 25; item images narrower than that are stretched over the whole row.
+  imageSource = QRect(0, 0, std::min(kWidth, std::max(normalImage.Width(), 1)),
+                      std::min(kRowHeight, std::max(normalImage.Height(), 1)));
   int headerWidth = 0, headerHeight = 0;
   LoadSkinImage(headerImage_, QStringLiteral("skins/header2_nr.png"), headerWidth, headerHeight);
   SetPressClearsHighlight(true);

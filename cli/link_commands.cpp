@@ -34,7 +34,7 @@ const char* PowerText(PowerState state) {
 }
 
 std::string BatteryText(const BatteryStatus& battery) {
-  return std::to_string(battery.level) + "% (" + PowerText(battery.power) + ")";
+  return std::to_string(ShownBatteryLevel(battery.level)) + "% (" + PowerText(battery.power) + ")";
 }
 
 void ExplainUnopenable(device::DeviceLink& link) {

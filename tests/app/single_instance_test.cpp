@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <sys/stat.h>
 
+#include "app/remote_commands.h"
+#include "app/profile_page.h"
 #include "app/single_instance.h"
 #include "tests/app/window_fixture.h"
 
@@ -76,6 +78,48 @@ TEST_F(SingleInstanceTest, ALockLeftByAKilledProgramIsTakenOver) {
   EXPECT_EQ(probe.Claim(), SingleInstance::Role::kFirst);
   SingleInstance another(folder);
   EXPECT_EQ(another.Claim(), SingleInstance::Role::kSecond);
+}
+
+TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferredSaveKeepsIt) {
+  ASSERT_TRUE(runtime_.isValid());
+  SingleInstance first(runtime_.path() + QStringLiteral("/pelrin"));
+  ASSERT_EQ(first.Claim(), SingleInstance::Role::kFirst);
+  first.onRequest = [&](const QByteArray& request) { return AnswerInstanceRequest(*window_, *session_, request); };
+  SettingsModel& model = session_->model();
+  model.appSettings.SetProfileShowCount(3);
+  ASSERT_NE(model.CurrentProfileSlot(), 2);
+  // Slot 2 differs in its polling rate only, so its pass writes one frame.
+  model.profiles[2].PollingRateValue = {static_cast<std::uint8_t>((model.profiles[0].PollingRateValue[0] + 1) % 4), 0, 0};
+
+  auto pelrinctl = [&](const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+    process->setProcessEnvironment(environment);
+    process->start(QStringLiteral(PELRIN_BIN_DIR "/pelrinctl"), arguments);
+    EXPECT_TRUE(WaitFor([&] { return process->state() == QProcess::NotRunning; }, 8000));
+    return process;
+  };
+  const auto selected = pelrinctl({QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("2")});
+  EXPECT_EQ(selected->exitCode(), 0) << selected->readAllStandardError().toStdString();
+  EXPECT_EQ(model.CurrentProfileSlot(), 2) << "the window's own profile changed";
+  ASSERT_TRUE(WaitFor([&] { return !frames_.empty(); }));
+  Spin(200);
+  EXPECT_EQ(passes_, 1);
+  EXPECT_EQ(FramesOf(Command::kSetPollingRate).size(), frames_.size());
+
+  const auto refused = pelrinctl({QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("4")});
+  EXPECT_EQ(refused->exitCode(), 1);
+  EXPECT_NE(refused->readAllStandardError().indexOf("not one of the shown profiles"), -1);
+  EXPECT_EQ(model.CurrentProfileSlot(), 2);
+
+  // The deferred save writes the window's model, which holds what pelrinctl asked for.
+  window_->OnSave();
+  SettingsModel reread = MakeSettingsModel(model.dataFolder);
+  LoadSettingsAndProfiles(reread);
+  EXPECT_EQ(reread.CurrentProfileSlot(), 2);
+  EXPECT_EQ(reread.profiles[2].PollingRateValue, model.profiles[2].PollingRateValue);
 }
 
 TEST(SingleInstanceFolder, AFolderOfAnotherShapeIsNotUsed) {
