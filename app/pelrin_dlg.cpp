@@ -421,10 +421,15 @@ void CPelrinDlg::ShowProgress() {
 void CPelrinDlg::FactoryReset() {
   CFirmwareResetDlg confirm([this](int entry) { return Text(entry); }, this);
   if (confirm.DoModal() != kIdOk) return;
-  program_.session().FactoryReset(program_.binding());
+  RunFactoryReset();
+}
+
+bool CPelrinDlg::RunFactoryReset() {
+  const FactoryResetOutcome outcome = program_.session().FactoryReset(program_.binding());
   driver_.Rearm();
   LoadPageSettings();
   ShowProgress();
+  return outcome.frameSent;
 }
 
 void CPelrinDlg::OnSave() {

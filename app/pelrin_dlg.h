@@ -67,6 +67,8 @@ class CPelrinDlg : public CDlgBase {
   void ShowWindowNormally();
   // Asks for confirmation, resets the mouse and the current profile, and shows the progress window.
   void FactoryReset();
+  // The reset after confirmation; true when the reset frame went to a mouse.
+  bool RunFactoryReset();
   // The progress window, unless one is already showing; it closes by itself.
   void ShowProgress();
   CProgressBarDlg* Progress() const { return progress_.data(); }

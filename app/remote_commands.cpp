@@ -53,6 +53,15 @@ QByteArray AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, co
     window.LoadPageSettings();
     return "0";
   }
+  if (fields.size() == 1 && fields[0] == "reset") {
+    // pelrinctl has asked for confirmation already.
+    const QByteArray name = QString::fromStdU16String(model.CurrentRecord().Value(kProfileName)).toUtf8();
+    const bool sent = window.RunFactoryReset();
+    const device::DeviceLink& link = program.link();
+    const QByteArray target = link.wiredFeatureHandle ? "wired mouse" : "receiver";
+    return "0\t" + (sent ? "factory reset sent to the " + target + "; " : QByteArray("no mouse connected; ")) +
+           "profile \"" + name + "\" is back to its defaults";
+  }
   return "unknown request";
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/window_forwarding.h"
 #include "cli/device_session.h"
 #include "device/status.h"
 #include "settings/text.h"
@@ -103,6 +104,8 @@ void Reset(const GlobalOptions& options, bool yes) {
       return;
     }
   }
+  // A running window resets through its own link, so its profile and its next save agree with the mouse.
+  if (CarriedOutByWindow({"reset"})) return;
   device.Start();
   device.session().Flush();  // the connection's own pass first, so the reset is the last word
   const std::string target = device.WriteTarget();

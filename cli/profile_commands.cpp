@@ -64,18 +64,10 @@ void ExportSlot(int slot, const std::string& file) {
   if (!ExportProfile(loaded->model, slot, file)) Fail("cannot write " + file);
 }
 
-// A running window carries the command out itself; true when it did (or refused it).
-bool ForwardedToWindow(const std::vector<std::string>& request) {
-  const std::optional<ForwardedOutcome> outcome = ForwardToWindow(request);
-  if (!outcome) return false;
-  if (outcome->status != 0) Fail(outcome->message);
-  return true;
-}
-
 void ImportSlot(int slot, const std::string& file) {
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(file, error);
-  if (!error && ForwardedToWindow({"profile-import", std::to_string(slot), full.string()})) return;
+  if (!error && CarriedOutByWindow({"profile-import", std::to_string(slot), full.string()})) return;
   const auto loaded = LoadSettings();
   const ProfileReadResult result = ImportProfile(loaded->model, slot, file);
   if (result) return;
@@ -85,7 +77,7 @@ void ImportSlot(int slot, const std::string& file) {
 }
 
 void SelectSlot(int slot, const GlobalOptions& options) {
-  if (ForwardedToWindow({"profile-select", std::to_string(slot)})) return;
+  if (CarriedOutByWindow({"profile-select", std::to_string(slot)})) return;
   const auto loaded = LoadSettings();
   SettingsModel& model = loaded->model;
   if (!IsShown(model.appSettings, slot)) Fail("slot " + std::to_string(slot) + " is not one of the shown profiles");

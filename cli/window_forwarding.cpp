@@ -7,7 +7,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
+#include <iostream>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,6 +107,17 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
     return ForwardedOutcome{1, "the running pelrin window does not know this command; close it to run the command"};
   }
   return outcome;
+}
+
+bool CarriedOutByWindow(const std::vector<std::string>& request) {
+  const std::optional<ForwardedOutcome> outcome = ForwardToWindow(request);
+  if (!outcome) return false;
+  if (outcome->status != 0) {
+    std::cerr << "pelrinctl: " << outcome->message << '\n';
+    throw CLI::RuntimeError(outcome->status);
+  }
+  if (!outcome->message.empty()) std::cout << outcome->message << '\n';
+  return true;
 }
 
 }  // namespace pelrin::cli

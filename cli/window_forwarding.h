@@ -20,4 +20,8 @@ std::string WindowSocketPath();
 // user listens, or its folder is not the user's own and private.
 std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& request);
 
+// Has the running window carry out the request: false when no window runs. When it ran, its message goes
+// to stdout; when the window refused, the message goes to stderr and the command ends with its status.
+bool CarriedOutByWindow(const std::vector<std::string>& request);
+
 }  // namespace pelrin::cli

@@ -7,6 +7,7 @@
 #include "app/remote_commands.h"
 #include "app/profile_page.h"
 #include "app/single_instance.h"
+#include "settings/profile_defaults.h"
 #include "tests/app/window_fixture.h"
 
 namespace pelrin::test {
@@ -120,6 +121,19 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
   LoadSettingsAndProfiles(reread);
   EXPECT_EQ(reread.CurrentProfileSlot(), 2);
   EXPECT_EQ(reread.profiles[2].PollingRateValue, model.profiles[2].PollingRateValue);
+
+  // A reset goes through the window's link: one reset frame, and the window's profile is the default.
+  frames_.clear();
+  model.profiles[2].SetValue(kProfileName, u"Kept");
+  const auto reset = pelrinctl({QStringLiteral("reset"), QStringLiteral("--yes")});
+  EXPECT_EQ(reset->exitCode(), 0) << reset->readAllStandardError().toStdString();
+  EXPECT_NE(reset->readAllStandardOutput().indexOf("factory reset sent to the wired mouse"), -1);
+  ASSERT_TRUE(WaitFor([&] { return !FramesOf(Command::kFactoryReset).empty(); }));
+  Spin(100);
+  EXPECT_EQ(frames_.size(), 1u);
+  ProfileRecord expected = DefaultProfileRecord(2, model.sensorCode);
+  expected.SetValue(kProfileName, u"Kept");
+  EXPECT_EQ(model.profiles[2], expected);
 }
 
 TEST(SingleInstanceFolder, AFolderOfAnotherShapeIsNotUsed) {
