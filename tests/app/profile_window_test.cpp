@@ -378,7 +378,13 @@ TEST_F(ProfileWindowTest, ThreeDpiPressesShowOneDisplayThatClosesAfterTheLast) {
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(first->geometry().bottomRight(), area.bottomRight());
   EXPECT_EQ(first->size(), QSize(180, 140));
-  EXPECT_FALSE(first->isActiveWindow());
+  EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_TRUE(first->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_NEAR(first->windowOpacity(), 128 / 255.0, 0.01);
+  // The offscreen platform activates every window it shows; an X server honours the flags.
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    EXPECT_FALSE(first->isActiveWindow());
+  }
   ASSERT_TRUE(WaitFor([&] { return window_->OnScreenDisplay() == nullptr; }, 3000));
   const qint64 closedAfter = clock.elapsed() - lastPress;
   EXPECT_GE(closedAfter, 1500);
