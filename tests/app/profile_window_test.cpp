@@ -2,6 +2,7 @@
 // simulated mouse.
 #include <QFile>
 #include <QLineEdit>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,20 @@ TEST_F(ProfileWindowTest, AnExportedProfileImportsIntoAnotherSlot) {
   window_->Profiles().chooseFile = [](bool, const QString&) { return QString(); };
   window_->Profiles().Import(0);
   EXPECT_NE(Model().profiles[0], Model().profiles[2]);
+}
+
+TEST_F(ProfileWindowTest, WithoutATrayHidingMinimisesAndSaysSoOnce) {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray runs on this display";
+  window_->HideToTray();
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CAttentionDlg>() != nullptr; }));
+  EXPECT_TRUE(window_->isMinimized() || window_->windowState().testFlag(Qt::WindowMinimized));
+  EXPECT_TRUE(window_->isVisible()) << "still reachable from the task bar";
+  OpenWindow<CAttentionDlg>()->SendMessage(CAttentionDlg::kOkButtonId, 0, kNotifyClicked);
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CAttentionDlg>() == nullptr; }));
+  window_->ShowWindowNormally();
+  window_->HideToTray();
+  Spin(100);
+  EXPECT_EQ(OpenWindow<CAttentionDlg>(), nullptr) << "said once";
 }
 
 // ---- battery ----

@@ -115,6 +115,17 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
   EXPECT_NE(refused->readAllStandardError().indexOf("not one of the shown profiles"), -1);
   EXPECT_EQ(model.CurrentProfileSlot(), 2);
 
+  // A bad file sent to the window is refused there and changes nothing.
+  QFile bad(config_.path() + QStringLiteral("/bad.psf"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a profile");
+  bad.close();
+  const auto before = model.profiles;
+  const auto imported = pelrinctl({QStringLiteral("profile"), QStringLiteral("import"), QStringLiteral("1"), bad.fileName()});
+  EXPECT_EQ(imported->exitCode(), 1);
+  EXPECT_NE(imported->readAllStandardError().indexOf("nothing was changed"), -1);
+  EXPECT_EQ(model.profiles, before);
+
   // The deferred save writes the window's model, which holds what pelrinctl asked for.
   window_->OnSave();
   SettingsModel reread = MakeSettingsModel(model.dataFolder);
