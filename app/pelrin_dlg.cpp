@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/color_palette_dlg.h"
@@ -40,6 +41,7 @@ constexpr int kProgramIconResource = 128;
 constexpr int kStartupNoticeDelayMs = 2000;
 constexpr int kOsdCountdown = 5;
 constexpr int kOsdTickMs = 300;
+constexpr int kProgressAfterPassMs = 60;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -406,7 +408,8 @@ void CPelrinDlg::ShowBattery() {
 void CPelrinDlg::OnPass(const SyncOutcome& outcome) {
   if (outcome.armDeferredSave) savePending_ = true;
   if (outcome.refreshWindow) LoadPageSettings();
-  if (outcome.showProgress) ShowProgress();
+  // After the pass's first frame has gone out, as the mouse expects it: building the window takes a moment.
+  if (outcome.showProgress) QTimer::singleShot(kProgressAfterPassMs, this, [this] { ShowProgress(); });
 }
 
 void CPelrinDlg::ShowProgress() {
