@@ -21,6 +21,9 @@ CProgressBarDlg::CProgressBarDlg(QString caption, QString secondText, QWidget* p
   SetDesignSize(kWidth, kHeight);
   // It stays out of the table of open dialogs: it ends by itself.
   joinsDialogTable = false;
+  // It may come up while another program (a game) has the keyboard: it never takes it.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus);
 }
 
 bool CProgressBarDlg::OnInitDialog() {

@@ -359,6 +359,10 @@ TEST_F(ReceiverWindowTest, ConfirmedResetSendsOneFrameKeepsTheNameAndTheNextPass
 
   // The progress window fills and closes by itself, about half a second later.
   ASSERT_NE(window_->Progress(), nullptr);
+  EXPECT_TRUE(window_->Progress()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    EXPECT_FALSE(window_->Progress()->isActiveWindow()) << "it never takes the keyboard";
+  }
   ASSERT_TRUE(WaitFor([&] { return window_->Progress() == nullptr || !window_->Progress()->isVisible(); }, 3000));
   EXPECT_GE(shown.elapsed(), 500) << "fifty steps of 10 ms, then 20 ms";
 
