@@ -8,7 +8,9 @@
 
 #include "app/pelrin_dlg.h"
 #include "app/platform.h"
+#include "app/remote_commands.h"
 #include "app/shown_probe.h"
+#include "app/single_instance.h"
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
 #include "pelrin/version.h"
@@ -19,6 +21,9 @@
 #include "ui/ui_scale.h"
 
 namespace {
+
+// How long a second start waits for the running window to answer.
+constexpr int kRestoreWaitMs = 800;
 
 int Fail(const QString& message) {
   QTextStream(stderr) << "pelrin: " << message << '\n';
@@ -80,6 +85,13 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(pelrin::kAppId));
   pelrin::SetAppFolder(QString::fromStdString(appFolder->string()));
 
+  // A second start brings the running window forward and ends before it reads or writes any file.
+  pelrin::app::SingleInstance instance(pelrin::app::DefaultInstanceFolder());
+  if (instance.Claim() == pelrin::app::SingleInstance::Role::kSecond) {
+    instance.Send(pelrin::app::kRestoreRequest, kRestoreWaitMs);
+    return 0;
+  }
+
   // The scale comes from the screen's work area before anything is laid out.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -101,6 +113,9 @@ int main(int argc, char** argv) {
   events.save = [&window] {
     if (window != nullptr) window->OnSave();
   };
+  events.showBattery = [&window] {
+    if (window != nullptr) window->ShowBattery();
+  };
   events.lastDeviceRemoved = [&window] {
     if (window != nullptr) window->OnLastDeviceRemoved();
   };
@@ -116,6 +131,9 @@ int main(int argc, char** argv) {
   pelrin::SessionDriver driver(session->session());
   pelrin::app::CPelrinDlg dialog(*session, driver);
   window = &dialog;
+  instance.onRequest = [&dialog, &session](const QByteArray& request) {
+    return pelrin::app::AnswerInstanceRequest(dialog, *session, request);
+  };
   pelrin::app::ExitWhenShownIfAsked(dialog);
   dialog.DoModal();
   dialog.Shutdown();

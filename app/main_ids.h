@@ -89,6 +89,14 @@ inline constexpr unsigned kLightingComboResultMessage = 1144;
 inline constexpr unsigned kRestoreMessage = 2999;
 inline constexpr unsigned kTrayMessage = 1056;
 inline constexpr unsigned kShowDpiOnScreenMessage = 1067;
+inline constexpr unsigned kProfileListResultMessage = 1125;
+inline constexpr unsigned kSlotMenuResultMessage = 1164;
+inline constexpr unsigned kTrayShowCommand = 2075;
+inline constexpr unsigned kTrayExitCommand = 2076;
+
+// Popup slots of the main window.
+inline constexpr int kProfileListPopupSlot = 7;
+inline constexpr int kSlotMenuPopupSlot = 8;
 
 // Timers.
 inline constexpr unsigned kAssignmentWarningTimer = 20;
@@ -107,5 +115,6 @@ inline constexpr int kVersionEntry = 3;
 inline constexpr int kSleepTextBeforeEntry = 266;
 inline constexpr int kSleepTextAfterEntry = 267;
 inline constexpr int kDpiValueCaptionEntry = 273;
+inline constexpr int kProgressCaptionEntry = 146;
 
 }  // namespace pelrin::app

@@ -1,24 +1,28 @@
 // The main window: controls from the layout rows, the page routines, the handlers and the device events.
 #include "app/pelrin_dlg.h"
 
-#include <QAction>
 #include <algorithm>
 #include <cstring>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 #include <QTextStream>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/color_palette_dlg.h"
 #include "app/dpi_value_dlg.h"
 #include "app/main_ids.h"
 #include "app/page_logic.h"
+#include "app/firmware_reset_dlg.h"
+#include "app/osd_dialog.h"
+#include "app/osd_logic.h"
+#include "app/tray.h"
+#include "app/profile_page.h"
+#include "app/progress_dlg.h"
 #include "settings/language.h"
 #include "settings/profile_defaults.h"
 #include "settings/text.h"
@@ -36,6 +40,9 @@ constexpr const char* kVersionSuffix = ":1.1.10";
 constexpr int kMainFrameResource = 364;
 constexpr int kProgramIconResource = 128;
 constexpr int kStartupNoticeDelayMs = 2000;
+constexpr int kOsdCountdown = 5;
+constexpr int kOsdTickMs = 300;
+constexpr int kProgressAfterPassMs = 60;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -82,11 +89,12 @@ CPelrinDlg::CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* 
   CDlgBase::SetDialogTableHooks([this](CDlgBase* dialog) { dialogs_.Enter(dialog); },
                                 [this](CDlgBase* dialog) { dialogs_.Remove(dialog); });
   MapHandlers();
+  profiles_ = std::make_unique<ProfilePage>(*this, program_, driver_);
 }
 
 CPelrinDlg::~CPelrinDlg() {
   CDlgBase::SetDialogTableHooks({}, {});
-  if (tray_ != nullptr) tray_->hide();
+  if (tray_ != nullptr) tray_->Remove();
 }
 
 QString CPelrinDlg::Text(int entry) const { return FromU16(program_.model().language->Entry(entry)); }
@@ -140,18 +148,9 @@ bool CPelrinDlg::OnInitDialog() {
   keySequenceCounter_ = 0;
   activeCount_ = 0;
 
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_ = new QSystemTrayIcon(icon, this);
-    tray_->setToolTip(QString::fromLatin1(kWindowTitle));
-    auto* menu = new QMenu(this);
-    menu->addAction(Text(1), this, [this] { ShowWindowNormally(); });
-    menu->addAction(Text(2), this, [this] { ExitProgram(); });
-    tray_->setContextMenu(menu);
-    QObject::connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-      if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) ShowWindowNormally();
-    });
-    tray_->show();
-  }
+  tray_ = std::make_unique<CTrayIcon>(icon, Text(1), Text(2),
+                                      CTrayIcon::Commands{[this] { ShowWindowNormally(); }, [this] { ExitProgram(); }},
+                                      this);
 
   windowShown_ = true;
   LoadPageSettings();
@@ -181,6 +180,7 @@ void CPelrinDlg::MapHandlers() {
   });
   onClick(kApplyButton, [this] { driver_.SyncNow(kKeysChanged | kSettingsChanged); });
   onClick(kSystemMouseSettings, [this] { OpenSystemMouseSettings(); });
+  onClick(kFactoryResetButton, [this] { FactoryReset(); });
   onClick(kLogoLink, [this] { OpenProjectPage(); });
   for (const unsigned header : {kHeaderDpi, kHeaderPolling, kHeaderLift, kHeaderSensor}) {
     onClick(header, [this, header] { OnRightHeader(header); });
@@ -227,6 +227,10 @@ void CPelrinDlg::MapHandlers() {
       return 0;
     });
   }
+  OnMessage(kShowDpiOnScreenMessage, [this](WPARAM wparam, LPARAM) -> LRESULT {
+    if (wparam == 1) ShowDpiOnScreen();
+    return 0;
+  });
   OnMessage(kRestoreMessage, [this](WPARAM, LPARAM) -> LRESULT {
     ShowWindowNormally();
     return 0;
@@ -239,6 +243,14 @@ void CPelrinDlg::OnTimer(unsigned id) {
   if (id == kStartupNoticeTimer) {
     KillTimer(kStartupNoticeTimer);
     ShowStartupNotice();
+  } else if (id == kOnScreenDisplayTimer) {
+    // Six ticks after the last update the display goes.
+    if (osdCountdown_ > 0) {
+      --osdCountdown_;
+    } else {
+      KillTimer(kOnScreenDisplayTimer);
+      osd_.reset();
+    }
   }
 }
 
@@ -298,10 +310,19 @@ void CPelrinDlg::OnSliderChanged(unsigned id) {
 // ---- visibility and closing ----
 
 void CPelrinDlg::HideToTray() {
-  if (tray_ != nullptr && tray_->isVisible()) {
+  if (tray_ != nullptr && tray_->Available()) {
     hide();
-  } else {
-    showMinimized();
+    return;
+  }
+  // Without a tray a hidden window could not be brought back: minimise it, and say why once.
+  showMinimized();
+  if (!trayMissingSaid_) {
+    trayMissingSaid_ = true;
+    auto* box = new CAttentionDlg(Text(kAttentionTitleEntry),
+                                  QStringLiteral("No system tray is running, so the window was minimised "
+                                                 "instead of hidden."));
+    box->SetDeleteOnEnd(true);
+    box->ShowModeless();
   }
 }
 
@@ -323,7 +344,9 @@ void CPelrinDlg::OnCloseRequest() { EndDialog(kIdCancel); }
 
 void CPelrinDlg::Shutdown() {
   if (savePending_) OnSave();
-  if (tray_ != nullptr) tray_->hide();
+  if (tray_ != nullptr) tray_->Remove();
+  KillTimer(kOnScreenDisplayTimer);
+  osd_.reset();
 }
 
 void CPelrinDlg::ShowStartupNotice() {
@@ -339,7 +362,26 @@ void CPelrinDlg::ShowStartupNotice() {
 
 void CPelrinDlg::OnButtonChange() {
   activeCount_ = program_.model().CurrentRecord().CurrentDPILevelValue;
+  ShowDpiOnScreen();
   LoadPageSettings();
+}
+
+void CPelrinDlg::ShowDpiOnScreen() {
+  const OsdTexts texts = MakeOsdTexts(program_.model().CurrentRecord(), activeCount_, program_.table());
+  const QString stage = FromU16(texts.stage), value = FromU16(texts.value), rate = FromU16(texts.rate);
+  if (!WindowsCanPlaceThemselves()) {
+    ShowOsdNotification(stage, value, rate);
+    return;
+  }
+  osdCountdown_ = kOsdCountdown;
+  if (osd_ != nullptr) {
+    osd_->SetTexts(stage, value, rate);
+    return;
+  }
+  osd_ = std::make_unique<COSDDialog>();
+  osd_->SetTexts(stage, value, rate);
+  osd_->PlaceAndShow();
+  SetTimer(kOnScreenDisplayTimer, kOsdTickMs);
 }
 
 void CPelrinDlg::OnStatus(bool sensorSwitched) {
@@ -347,19 +389,51 @@ void CPelrinDlg::OnStatus(bool sensorSwitched) {
     ApplyDpiRange();
     LoadPageSettings();
   }
-  if (auto* battery = Control<CBattery>(kBatteryControl)) {
-    const auto& status = program_.session().battery();
-    battery->batteryLevel = status.level > 100 ? 0 : status.level;
-    battery->batteryMode = static_cast<int>(status.power);
-    SetStaticText(kBatteryPercentText, FromU16(PercentText(battery->batteryLevel)));
-    SetShownOf(kBatteryPercentText, status.power != PowerState::kCharging);
-    Invalidate();
-  }
+}
+
+void CPelrinDlg::ShowBattery() {
+  auto* battery = Control<CBattery>(kBatteryControl);
+  if (battery == nullptr) return;
+  const BatteryStatus& status = program_.session().battery();
+  // The charging animation climbs in quarters and starts again.
+  battery->chargingLevel += 25;
+  if (battery->chargingLevel > 100) battery->chargingLevel = 25;
+  battery->batteryLevel = ShownBatteryLevel(status.level);
+  battery->batteryMode = static_cast<int>(status.power);
+  InvalidateRect(battery->rect);
+  SetStaticText(kBatteryPercentText, FromU16(PercentText(battery->batteryLevel)));
+  SetShownOf(kBatteryPercentText, status.power != PowerState::kCharging);
+  if (CControlBase* text = GetControl(kBatteryPercentText)) InvalidateRect(text->rect);
 }
 
 void CPelrinDlg::OnPass(const SyncOutcome& outcome) {
   if (outcome.armDeferredSave) savePending_ = true;
   if (outcome.refreshWindow) LoadPageSettings();
+  // After the pass's first frame has gone out, as the mouse expects it: building the window takes a moment.
+  if (outcome.showProgress) QTimer::singleShot(kProgressAfterPassMs, this, [this] { ShowProgress(); });
+}
+
+void CPelrinDlg::ShowProgress() {
+  // Modeless and self-closing: a pass reports from inside the session's dispatch, which must not nest.
+  if (progress_ != nullptr && progress_->isVisible()) return;
+  auto* progress = new CProgressBarDlg(Text(kProgressCaptionEntry), QString(), this);
+  progress->SetDeleteOnEnd(true);
+  progress->ShowModeless();
+  progress_ = progress;
+}
+
+void CPelrinDlg::FactoryReset() {
+  CFirmwareResetDlg confirm([this](int entry) { return Text(entry); }, this);
+  if (confirm.DoModal() != kIdOk) return;
+  RunFactoryReset();
+}
+
+bool CPelrinDlg::RunFactoryReset() {
+  const FactoryResetOutcome outcome = program_.session().FactoryReset(program_.binding());
+  driver_.Rearm();
+  LoadPageSettings();
+  ShowProgress();
+  return outcome.frameSent;
 }
 
 void CPelrinDlg::OnSave() {

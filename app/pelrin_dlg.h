@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_layout.h"
+#include "app/progress_dlg.h"
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
 #include "macros/macro_library.h"
@@ -19,9 +20,11 @@
 #include "ui/dlg_base.h"
 #include "ui/value_controls.h"
 
-class QSystemTrayIcon;
-
 namespace pelrin::app {
+
+class ProfilePage;
+class COSDDialog;
+class CTrayIcon;
 
 // The ten places of open skinned dialogs the window closes when the program ends.
 class OpenDialogTable {
@@ -48,6 +51,12 @@ class CPelrinDlg : public CDlgBase {
   void OnPass(const SyncOutcome& outcome);
   void OnSave();
   void OnLastDeviceRemoved();
+  // Shows the active stage, its DPI and the polling rate on screen for under two seconds.
+  void ShowDpiOnScreen();
+  COSDDialog* OnScreenDisplay() const { return osd_.get(); }
+  CTrayIcon* Tray() const { return tray_.get(); }
+  // Once a second: the battery control's animation, level and mode, and the percentage text.
+  void ShowBattery();
 
   // The page routines: fill every control from the current profile, and store the page back into it.
   void LoadPageSettings();
@@ -56,6 +65,14 @@ class CPelrinDlg : public CDlgBase {
   // Hides the window; in the tray when there is one, else minimised so the user can get it back.
   void HideToTray();
   void ShowWindowNormally();
+  // Asks for confirmation, resets the mouse and the current profile, and shows the progress window.
+  void FactoryReset();
+  // The reset after confirmation; true when the reset frame went to a mouse.
+  bool RunFactoryReset();
+  // The progress window, unless one is already showing; it closes by itself.
+  void ShowProgress();
+  CProgressBarDlg* Progress() const { return progress_.data(); }
+  ProfilePage& Profiles() { return *profiles_; }
   // Closes the open dialogs and ends the program's run.
   void ExitProgram();
   // After the run: writes a pending save at once and takes the tray icon away.
@@ -143,7 +160,12 @@ class CPelrinDlg : public CDlgBase {
   OpenDialogTable dialogs_;
   QPointer<CDlgBase> startupNotice_;
   QPointer<CDlgBase> saveFailureBox_;
-  QSystemTrayIcon* tray_ = nullptr;
+  std::unique_ptr<CTrayIcon> tray_;
+  bool trayMissingSaid_ = false;
+  std::unique_ptr<COSDDialog> osd_;
+  int osdCountdown_ = 0;
+  std::unique_ptr<ProfilePage> profiles_;
+  QPointer<CProgressBarDlg> progress_;
 };
 
 // Where the system's mouse settings are: the first panel of the usual desktops that is installed, the

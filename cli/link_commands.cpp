@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/window_forwarding.h"
 #include "cli/device_session.h"
 #include "device/status.h"
 #include "settings/config_lock.h"
@@ -35,7 +36,7 @@ const char* PowerText(PowerState state) {
 }
 
 std::string BatteryText(const BatteryStatus& battery) {
-  return std::to_string(battery.level) + "% (" + PowerText(battery.power) + ")";
+  return std::to_string(ShownBatteryLevel(battery.level)) + "% (" + PowerText(battery.power) + ")";
 }
 
 // One line per device whose nodes are there but may not be opened, and the way out once.
@@ -120,6 +121,8 @@ void Reset(const GlobalOptions& options, bool yes) {
       return;
     }
   }
+  // A running window resets through its own link, so its profile and its next save agree with the mouse.
+  if (CarriedOutByWindow({"reset"})) return;
   device.Start();
   device.session().Flush();  // the connection's own pass first, so the reset is the last word
   const std::string target = device.WriteTarget();

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/device_session.h"
+#include "cli/window_forwarding.h"
 #include "settings/config_lock.h"
 #include "settings/settings_model.h"
 #include "settings/startup.h"
@@ -75,6 +77,9 @@ void ExportSlot(int slot, const std::string& file) {
 }
 
 void ImportSlot(int slot, const std::string& file) {
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(file, error);
+  if (!error && CarriedOutByWindow({"profile-import", std::to_string(slot), full.string()})) return;
   const auto loaded = LoadSettings();
   const ImportResult result = ImportProfile(loaded->model, slot, file);
   if (result) return;
@@ -88,6 +93,7 @@ void ImportSlot(int slot, const std::string& file) {
 }
 
 void SelectSlot(int slot, const GlobalOptions& options) {
+  if (CarriedOutByWindow({"profile-select", std::to_string(slot)})) return;
   const auto loaded = LoadSettings();
   SettingsModel& model = loaded->model;
   if (!IsShown(model.appSettings, slot)) Fail("slot " + std::to_string(slot) + " is not one of the shown profiles");

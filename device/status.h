@@ -24,6 +24,9 @@ struct BatteryStatus {
   friend bool operator==(const BatteryStatus&, const BatteryStatus&) = default;
 };
 
+// The level as shown: the mouse reports levels above 100 now and then, which read as 0.
+inline std::uint8_t ShownBatteryLevel(std::uint8_t level) { return level > 100 ? 0 : level; }
+
 struct StatusReply {
   std::optional<std::uint16_t> sensor;  // none when the sensor byte is not a known sensor
   BatteryStatus battery;

@@ -232,7 +232,8 @@ void CDlgBase::ShowModeless() {
   ended_ = false;
   Initialise();
   show();
-  activateWindow();
+  // A window meant to be seen without taking the keyboard (a progress window) is not activated.
+  if (!testAttribute(Qt::WA_ShowWithoutActivating)) activateWindow();
 }
 
 void CDlgBase::EndDialog(int result) {

@@ -190,7 +190,8 @@ void DrawTextFlags(QPainter& painter, const Rect& rect, const QString& text, uns
   if (format & kDtCenter) align = Qt::AlignHCenter;
   if (format & kDtRight) align = Qt::AlignRight;
   const bool singleLine = (format & kDtSingleLine) != 0;
-  if (singleLine && (format & kDtVCenter)) {
+  const bool wrapped = !singleLine && (format & kDtWordBreak) != 0;
+  if ((singleLine || wrapped) && (format & kDtVCenter)) {
     align |= Qt::AlignVCenter;
   } else if (singleLine && (format & kDtBottom)) {
     align |= Qt::AlignBottom;
@@ -202,7 +203,7 @@ void DrawTextFlags(QPainter& painter, const Rect& rect, const QString& text, uns
     shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
     shown.remove(QLatin1Char('\r'));
   }
-  if (format & (kDtWordEllipsis | kDtEndEllipsis)) {
+  if ((format & (kDtWordEllipsis | kDtEndEllipsis)) != 0 && !wrapped) {
     shown = painter.fontMetrics().elidedText(shown, Qt::ElideRight, rect.Width());
   }
   if (!singleLine) align |= Qt::TextWordWrap;

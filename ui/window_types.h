@@ -69,6 +69,7 @@ inline constexpr unsigned kDtCenter = 0x1;
 inline constexpr unsigned kDtRight = 0x2;
 inline constexpr unsigned kDtVCenter = 0x4;
 inline constexpr unsigned kDtBottom = 0x8;
+inline constexpr unsigned kDtWordBreak = 0x10;  // wraps at words over several lines; never elided
 inline constexpr unsigned kDtSingleLine = 0x20;
 inline constexpr unsigned kDtEndEllipsis = 0x8000;
 inline constexpr unsigned kDtWordEllipsis = 0x40000;

@@ -39,6 +39,7 @@ Run RunOnce(const char* program, const char* argument, const char* folder) {
     close(out[1]);
     setenv("PELRIN_EXIT_WHEN_SHOWN", "1", 1);
     setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_RUNTIME_DIR", folder, 1);  // its own instance lock, beside any running window
     execl(program, program, argument, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -105,6 +106,7 @@ void BM_PelrinIdleMinute(benchmark::State& state) {
     const pid_t child = fork();
     if (child == 0) {
       setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_RUNTIME_DIR", folder, 1);  // its own instance lock, beside any running window
       execl(PELRIN_PROGRAM, PELRIN_PROGRAM, "--simulate=wired", static_cast<char*>(nullptr));
       _exit(127);
     }

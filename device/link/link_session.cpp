@@ -72,6 +72,7 @@ FactoryResetOutcome LinkSession::FactoryReset(ActiveProfileReset& profile) {
 void LinkSession::ShowBattery() {
   // A level beyond 100 is shown as 0.
   if (battery_.level > 100) battery_.level = 0;
+  if (events_.showBattery) events_.showBattery();
 }
 
 void LinkSession::LastDeviceRemoved() {

@@ -26,6 +26,8 @@ struct SessionEvents {
   std::function<void(const SyncOutcome&)> pass;
   // The deferred save is due: write the settings file and the five profiles.
   std::function<void()> save;
+  // Once a second with the connection timer: show the battery (its level is already kept within 100).
+  std::function<void()> showBattery;
   // The last device was unplugged.
   std::function<void()> lastDeviceRemoved;
 };

@@ -96,6 +96,9 @@ class WindowFixture : public ::testing::Test {
       ++saves_;
       if (window_) window_->OnSave();
     };
+    events.showBattery = [this] {
+      if (window_) window_->ShowBattery();
+    };
     events.lastDeviceRemoved = [this] {
       if (window_) window_->OnLastDeviceRemoved();
     };
@@ -108,8 +111,13 @@ class WindowFixture : public ::testing::Test {
     window_ = std::make_unique<app::CPelrinDlg>(*session_, *driver_);
     window_->ShowModeless();
     ASSERT_TRUE(WaitFor([this] { return window_->isVisible(); }));
-    // Discovery, the status query and the discovery pass settle before a test acts.
-    Spin(150);
+    // Discovery, the status query and the discovery pass settle before a test acts; on a busy machine
+    // that takes longer than usual, so wait for it rather than for a fixed time.
+    ASSERT_TRUE(WaitFor([this] {
+      device::LinkSession& link = session_->session();
+      return passes_ >= 1 && !link.syncPending() && link.channel().Idle();
+    }, 5000)) << "the discovery pass did not settle";
+    Spin(50);
     frames_.clear();
     passes_ = 0;
   }

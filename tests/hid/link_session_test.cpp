@@ -68,11 +68,13 @@ class LinkSessionTest : public ::testing::Test {
   std::vector<SyncOutcome> passes;
   std::vector<ButtonChange> changes;
   int endings = 0;
+  int batteryShows = 0;
   LinkSession session{backend, clock, model, model,
                       SessionEvents{.buttonChange = [this](const ButtonChange& c) { changes.push_back(c); },
                                     .status = {},
                                     .pass = [this](const SyncOutcome& o) { passes.push_back(o); },
                                     .save = {},
+                                    .showBattery = [this] { ++batteryShows; },
                                     .lastDeviceRemoved = [this] { ++endings; }}};
 };
 
@@ -182,6 +184,20 @@ TEST_F(LinkSessionTest, NextDeadlineIsTheEarliestOfItsTimers) {
   clock.Advance(Milliseconds{20});
   session.RunDueTimers();
   EXPECT_EQ(session.NextDeadline(), clock.Now() + Milliseconds{60}) << "the pass's second frame";
+}
+
+TEST_F(LinkSessionTest, TheConnectionTimerShowsTheBatteryEachSecond) {
+  Started({SimulatedDevice::kWired});  // at 0, now 500 ms
+  EXPECT_EQ(batteryShows, 0);
+  clock.Advance(Milliseconds{500});
+  session.RunDueTimers();
+  EXPECT_EQ(batteryShows, 1);
+  clock.Advance(Milliseconds{999});
+  session.RunDueTimers();
+  EXPECT_EQ(batteryShows, 1);
+  clock.Advance(Milliseconds{1});
+  session.RunDueTimers();
+  EXPECT_EQ(batteryShows, 2);
 }
 
 // The connection timer's status query at 1000 ms comes while a pass's frames are still on their way.

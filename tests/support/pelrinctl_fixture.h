@@ -67,12 +67,14 @@ class PelrinctlTest : public ::testing::Test {
     const std::string xdg = "XDG_CONFIG_HOME=" + Root().string();
     const std::string home = "HOME=" + (folder_ / "home").string();
     const std::string hidraw = "PELRIN_HIDRAW_DIR=" + hidrawFolder_.string();
+    // Its own (empty) runtime folder: a pelrin window the developer runs never takes the test's commands.
+    const std::string runtime = "XDG_RUNTIME_DIR=" + (folder_ / "run").string();
     std::vector<char*> argv{const_cast<char*>(PELRINCTL)};
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<char*> envp{const_cast<char*>(xdg.c_str()), const_cast<char*>(home.c_str()),
                             const_cast<char*>(hidraw.c_str()), const_cast<char*>("PELRIN_REFUSE_REAL_DEVICES=1"),
-                            const_cast<char*>("LANG=C"), nullptr};
+                            const_cast<char*>(runtime.c_str()), const_cast<char*>("LANG=C"), nullptr};
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(::open(in.c_str(), O_RDONLY), 0);

@@ -1,0 +1,56 @@
+// One window per user: a lock file and a local socket in a folder only the user can enter. A second
+// start finds the lock taken, asks the running window to come forward through the socket and ends.
+#pragma once
+
+#include <QByteArray>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace pelrin::app {
+
+// $XDG_RUNTIME_DIR/pelrin, or a folder of the user's own in the temporary folder when there is no
+// runtime folder.
+QString DefaultInstanceFolder();
+
+class SingleInstance {
+ public:
+  enum class Role {
+    kFirst,        // this process holds the lock and listens
+    kSecond,       // another process of this user holds the lock
+    kUnavailable,  // the folder is not safe to use (not ours, or cannot be made private); run alone
+  };
+
+  explicit SingleInstance(QString folder);
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  // Takes the lock (a lock whose process is gone is taken over) and, when it is ours, listens.
+  Role Claim();
+  Role role() const { return role_; }
+
+  // As the second instance: sends one request line to the first and returns its answer; empty when no
+  // answer came within `timeoutMs`. Blocks the caller, which has no window yet.
+  QByteArray Send(const QByteArray& request, int timeoutMs) const;
+
+  // As the first instance: answers each request line; runs on the event loop.
+  std::function<QByteArray(const QByteArray& request)> onRequest;
+
+  QString SocketPath() const;
+  QString LockPath() const;
+
+ private:
+  bool PrepareFolder() const;
+  QString folder_;
+  std::unique_ptr<QLockFile> lock_;
+  std::unique_ptr<QLocalServer> server_;
+  Role role_ = Role::kUnavailable;
+};
+
+// The request a second start sends: bring the window forward.
+inline constexpr const char* kRestoreRequest = "restore";
+
+}  // namespace pelrin::app

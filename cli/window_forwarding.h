@@ -1,0 +1,27 @@
+// Commands that change profiles go to the running window when there is one: the window applies them,
+// writes the mouse through its own pass and saves, so its deferred save cannot undo them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelrin::cli {
+
+struct ForwardedOutcome {
+  int status = 0;       // pelrinctl's exit status
+  std::string message;  // printed on stderr when the status is not 0
+};
+
+// The window's socket: $XDG_RUNTIME_DIR/pelrin/instance.socket, or the user's own folder in /tmp.
+std::string WindowSocketPath();
+
+// Sends the request (fields joined by tabs, one line) to the running window. None when no window of this
+// user listens, or its folder is not the user's own and private.
+std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& request);
+
+// Has the running window carry out the request: false when no window runs. When it ran, its message goes
+// to stdout; when the window refused, the message goes to stderr and the command ends with its status.
+bool CarriedOutByWindow(const std::vector<std::string>& request);
+
+}  // namespace pelrin::cli
