@@ -8,6 +8,7 @@
 #include "app/pelrin_dlg.h"
 #include "app/profile_dialogs.h"
 #include "app/profile_popups.h"
+#include "settings/config_lock.h"
 #include "settings/text.h"
 #include "ui/attention_dlg.h"
 #include "ui/ui_scale.h"
@@ -115,9 +116,12 @@ void ProfilePage::ShowAttention(const QString& title, const QString& text) {
 
 void ProfilePage::AfterListChange() {
   SettingsModel& model = program_.model();
-  SaveCurrentProfile(model);
-  WriteAllProfiles(model);
+  const ConfigLock lock(model.configFolder);
+  FileResult saved = SaveCurrentProfile(model);
+  if (const FileResult profiles = WriteAllProfiles(model); saved && !profiles) saved = profiles;
   window_.LoadPageSettings();
+  // The change stands in memory and is saved again with the next save; the user hears that this one failed.
+  if (!saved) ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(saved.Message()));
 }
 
 // ---- the operations ----
@@ -172,7 +176,7 @@ void ProfilePage::Export(int slot) {
   if (!IsValidSlot(slot)) return;
   const QString path = chooseFile(true, Text(kExportCaptionEntry));
   if (path.isEmpty()) return;
-  if (!ExportProfile(program_.model(), slot, path.toStdU16String())) {
+  if (const FileResult written = ExportProfile(program_.model(), slot, path.toStdU16String()); !written) {
     ShowAttention(Text(kAttentionTitleEntry),
                   QStringLiteral("The profile could not be written to %1.").arg(QDir::toNativeSeparators(path)));
   }
@@ -182,10 +186,11 @@ void ProfilePage::Import(int slot) {
   if (!IsValidSlot(slot)) return;
   const QString path = chooseFile(false, Text(kImportCaptionEntry));
   if (path.isEmpty()) return;
-  const ProfileReadResult result = ImportProfile(program_.model(), slot, path.toStdU16String());
-  if (!result) {
-    QString why = QString::fromStdString(result.reason);
-    if (result.line > 0) why += QStringLiteral(" (line %1)").arg(result.line);
+  const ImportResult imported = ImportProfile(program_.model(), slot, path.toStdU16String());
+  if (!imported.imported) {
+    const ProfileReadResult& result = imported.read;
+    QString why = result ? QString::fromStdString(imported.save.Message()) : QString::fromStdString(result.reason);
+    if (!result && result.line > 0) why += QStringLiteral(" (line %1)").arg(result.line);
     ShowAttention(Text(kAttentionTitleEntry),
                   QStringLiteral("%1 was not imported: %2. Nothing was changed.")
                       .arg(QFileInfo(path).fileName(), why));
@@ -193,6 +198,7 @@ void ProfilePage::Import(int slot) {
   }
   // The mouse takes the imported settings with the next pass another change asks for.
   window_.LoadPageSettings();
+  if (!imported.save) ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(imported.save.Message()));
 }
 
 void ProfilePage::RunAction(ProfileAction action, int slot) {

@@ -44,13 +44,16 @@ QByteArray AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, co
     const std::filesystem::path file(fields[2].toStdString());
     if (!slot) return Refuse("unknown slot " + fields[1]);
     if (!file.is_absolute()) return Refuse("the file must be given with its full path");
-    const ProfileReadResult result = ImportProfile(model, *slot, file);
-    if (!result) {
+    const ImportResult imported = ImportProfile(model, *slot, file);
+    const ProfileReadResult& result = imported.read;
+    if (!imported.imported) {
+      if (result) return Refuse(QByteArray::fromStdString(imported.save.Message()) + "; nothing was changed");
       if (result.line == 0) return Refuse("cannot read " + fields[2]);
       return Refuse(fields[2] + " is not a profile file (line " + QByteArray::number(result.line) + ": " +
                     QByteArray::fromStdString(result.reason) + "); nothing was changed");
     }
     window.LoadPageSettings();
+    if (!imported.save) return Refuse(QByteArray::fromStdString(imported.save.Message()));
     return "0";
   }
   if (fields.size() == 1 && fields[0] == "reset") {

@@ -168,7 +168,7 @@ TEST_F(ProfileWindowTest, AddingRefusesAnEmptyNameThenTakesTheFirstFreeSlotWithD
   ASSERT_TRUE(LoadProfileFile(SlotFile(2), stored));
   EXPECT_EQ(stored.Value(kProfileName), u"Games");
   SettingsModel reread = MakeSettingsModel(Model().dataFolder);
-  LoadSettingsAndProfiles(reread);
+  ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
   EXPECT_EQ(reread.appSettings.ProfileShowCount(), 3);
 }
 

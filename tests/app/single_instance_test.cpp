@@ -129,7 +129,7 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
   // The deferred save writes the window's model, which holds what pelrinctl asked for.
   window_->OnSave();
   SettingsModel reread = MakeSettingsModel(model.dataFolder);
-  LoadSettingsAndProfiles(reread);
+  ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
   EXPECT_EQ(reread.CurrentProfileSlot(), 2);
   EXPECT_EQ(reread.profiles[2].PollingRateValue, model.profiles[2].PollingRateValue);
 
