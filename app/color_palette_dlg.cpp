@@ -32,7 +32,6 @@ constexpr ControlRow kRows[] = {
      .images = {"skins/button2_nr.png", "skins/button2_ov.png"}, .text = "OK", .textFormat = kDtCenter},
 };
 
-Rect ScaledRect(const Rect& r) { return {Scaled(r.left), Scaled(r.top), Scaled(r.right), Scaled(r.bottom)}; }
 
 }  // namespace
 

@@ -34,7 +34,6 @@ ControlRow Rows(int positions, std::size_t which) {
   return rows[which];
 }
 
-Rect ScaledRect(const Rect& r) { return {Scaled(r.left), Scaled(r.top), Scaled(r.right), Scaled(r.bottom)}; }
 
 }  // namespace
 

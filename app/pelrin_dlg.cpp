@@ -46,10 +46,6 @@ constexpr int kProgressAfterPassMs = 60;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-Rect ScaledRect(const Rect& design) {
-  return {Scaled(design.left), Scaled(design.top), Scaled(design.right), Scaled(design.bottom)};
-}
-
 Rect Offset(const Rect& r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 }  // namespace

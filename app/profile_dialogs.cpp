@@ -19,7 +19,6 @@ constexpr ColorRef kCaptionColour = Rgb(255, 255, 255);
 // Long enough for any name the list can show; the box takes one line, so no line break reaches the file.
 constexpr int kNameLimit = 60;
 
-Rect ScaledRect(const Rect& r) { return {Scaled(r.left), Scaled(r.top), Scaled(r.right), Scaled(r.bottom)}; }
 
 }  // namespace
 

@@ -6,9 +6,6 @@
 
 namespace pelrin {
 namespace {
-Rect ScaledRect(const Rect& design) {
-  return {Scaled(design.left), Scaled(design.top), Scaled(design.right), Scaled(design.bottom)};
-}
 }  // namespace
 
 CAttentionDlg::CAttentionDlg(QString titleText, QString messageText, QWidget* parent)

@@ -43,10 +43,6 @@ struct Item {
   bool Flag(unsigned flag) const { return (row.flags & flag) != 0; }
 };
 
-Rect ScaledRect(const Rect& design) {
-  return {Scaled(design.left), Scaled(design.top), Scaled(design.right), Scaled(design.bottom)};
-}
-
 QString LanguageOrText(const ControlRow& row, int index, const ControlContext& context) {
   if (row.lang >= 0 && context.languageText) return context.languageText(row.lang + index * row.langStep);
   return row.text != nullptr ? QString::fromUtf8(row.text) : QString();
