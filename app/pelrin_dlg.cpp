@@ -154,6 +154,8 @@ bool CPelrinDlg::OnInitDialog() {
   driver_.Rearm();
   LoadPageSettings();
   SetFrameBitmap(kMainFrameResource);
+  // Files the start-up load had to rewrite and could not.
+  for (const FileResult& failure : program_.startup().settings.saveFailures) ReportSaveFailure(failure);
   SetTimer(kStartupNoticeTimer, kStartupNoticeDelayMs);
   return true;
 }
@@ -384,6 +386,8 @@ void CPelrinDlg::OnStatus(bool sensorSwitched) {
   if (sensorSwitched) {
     ApplyDpiRange();
     LoadPageSettings();
+    // The new sensor's stages were written to every profile file.
+    ReportSaveFailure(program_.binding().TakeSaveFailure());
   }
 }
 
@@ -428,14 +432,19 @@ bool CPelrinDlg::RunFactoryReset() {
   const FactoryResetOutcome outcome = program_.session().FactoryReset(program_.binding());
   driver_.Rearm();
   LoadPageSettings();
+  ReportSaveFailure(program_.binding().TakeSaveFailure());
   ShowProgress();
   return outcome.frameSent;
 }
 
 void CPelrinDlg::OnSave() {
   savePending_ = false;
-  // A failed save stays in memory and is tried again by the next one; the user hears of it once per box.
-  const FileResult saved = program_.SaveAll();
+  // A failed save stays in memory and is tried again by the next one.
+  ReportSaveFailure(program_.SaveAll());
+}
+
+void CPelrinDlg::ReportSaveFailure(const FileResult& saved) {
+  // The user hears of a failed save once per box; at the end of the program on stderr.
   if (saved) return;
   const QString message = QString::fromStdString(saved.Message());
   if (!isVisible() || !windowShown_) {

@@ -50,6 +50,8 @@ class CPelrinDlg : public CDlgBase {
   void OnStatus(bool sensorSwitched);
   void OnPass(const SyncOutcome& outcome);
   void OnSave();
+  // Shows a failed save in an attention box (one at a time), or on stderr once the window is gone.
+  void ReportSaveFailure(const FileResult& saved);
   void OnLastDeviceRemoved();
   // Shows the active stage, its DPI and the polling rate on screen for under two seconds.
   void ShowDpiOnScreen();

@@ -249,6 +249,31 @@ TEST_F(MainWindowTest, UnpluggingTheLastDeviceEndsTheProgram) {
   EXPECT_FALSE(window_->WindowShown());
 }
 
+class UnwritableSlotWindowTest : public WindowFixture {
+ protected:
+  // A folder where the first profile file belongs: the start-up cannot rewrite it and must say so.
+  void SetUp() override {
+    ASSERT_TRUE(config_.isValid());
+    std::filesystem::create_directories(std::filesystem::path(config_.path().toStdString()) /
+                                        "KorvexData20240419A" / "config" / "default0.psf");
+    Open("wired");
+  }
+};
+
+TEST_F(UnwritableSlotWindowTest, AFileTheStartCouldNotWriteIsShownInAnAttentionBox) {
+  ASSERT_FALSE(session_->startup().settings.saveFailures.empty());
+  CAttentionDlg* shown = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = dynamic_cast<CAttentionDlg*>(top);
+      if (box != nullptr && box->isVisible()) shown = box;
+    }
+    return shown != nullptr;
+  }));
+  EXPECT_TRUE(shown->message.contains(QStringLiteral("default0.psf"))) << shown->message.toStdString();
+  shown->EndDialog(kIdOk);
+}
+
 class NoMouseWindowTest : public WindowFixture {
  protected:
   void SetUp() override { Open(""); }
