@@ -26,12 +26,14 @@ SyncOutcome SettingsSync::SyncSettings(bool windowShown) {
   written_ = false;
   droppedMacroEvents_ = 0;
   NumberMacros();
+  if (writeEverything_) pending_ |= kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged;
   if (pending_ & kKeysChanged) WriteKeyAssignments();
   if (pending_ & kSettingsChanged) WriteSettingsGroup();
   if (pending_ & kPowerChanged) WritePowerSaving();
   if (pending_ & kMotionWakeChanged) WriteMotionWake();
   pending_ = 0;
   WriteMacros(true);
+  writeEverything_ = false;
   outcome.written = written_;
   outcome.showProgress = written_ && !suppressProgress_;
   suppressProgress_ = false;
@@ -118,7 +120,7 @@ void SettingsSync::WriteKeyAssignments() {
   const KeyImage fresh = EncodeKeyImage(model_.ActiveProfile());
   std::array<bool, kDevicePositions> changed{};
   for (std::size_t i = 2; i < kKeyImageSize; ++i) {
-    if (fresh[i] != shadows_.keys[i]) changed[(i - 2) / 3] = true;
+    if (writeEverything_ || fresh[i] != shadows_.keys[i]) changed[(i - 2) / 3] = true;
   }
   shadows_.keys = fresh;
   for (std::size_t p = 0; p < kDevicePositions; ++p) {
@@ -136,21 +138,21 @@ void SettingsSync::WriteSettingsGroup() {
   if (!channel_.HasWriteHandle()) return;
   const ProfileRecord& record = model_.ActiveProfile();
   const std::uint8_t polling = EncodePollingImage(record);
-  const bool sendPolling = CopyIfDifferent(polling, shadows_.polling);
+  const bool sendPolling = CopyIfDifferent(polling, shadows_.polling) || writeEverything_;
   const std::uint8_t lift = EncodeLiftImage(record);
-  const bool sendLift = CopyIfDifferent(lift, shadows_.lift);
+  const bool sendLift = CopyIfDifferent(lift, shadows_.lift) || writeEverything_;
   const std::uint8_t debounce = EncodeDebounceImage(record);
-  const bool sendDebounce = CopyIfDifferent(debounce, shadows_.debounce);
+  const bool sendDebounce = CopyIfDifferent(debounce, shadows_.debounce) || writeEverything_;
 
   const DpiBlock dpi = EncodeDpiBlock(record, model_.DpiTableInForce());
-  const bool sendDpi = !std::equal(dpi.begin(), dpi.begin() + kDpiBlockCompared, shadows_.dpi.begin());
+  const bool sendDpi = writeEverything_ || !std::equal(dpi.begin(), dpi.begin() + kDpiBlockCompared, shadows_.dpi.begin());
   std::copy(dpi.begin(), dpi.begin() + kDpiBlockCompared, shadows_.dpi.begin());
   const DpiColours colours = EncodeDpiColours(record);
-  const bool sendColours = CopyIfDifferent(colours, shadows_.dpiColours);
+  const bool sendColours = CopyIfDifferent(colours, shadows_.dpiColours) || writeEverything_;
   // Only bytes 0 to L of the new image count: a shorter block after a longer one ignores the old tail.
   const LightingBlock lighting = EncodeLightingBlock(record);
   const auto lightingEnd = lighting.begin() + 1 + lighting[0];
-  const bool sendLighting = !std::equal(lighting.begin(), lightingEnd, shadows_.lighting.begin());
+  const bool sendLighting = writeEverything_ || !std::equal(lighting.begin(), lightingEnd, shadows_.lighting.begin());
   std::copy(lighting.begin(), lightingEnd, shadows_.lighting.begin());
 
   SequenceCounter& seq = channel_.sequence();
@@ -170,7 +172,7 @@ void SettingsSync::WriteSettingsGroup() {
 void SettingsSync::WritePowerSaving() {
   if (!channel_.HasWriteHandle()) return;
   const PowerImage power = EncodePowerImage(model_.ActiveProfile());
-  if (!CopyIfDifferent(power, shadows_.power)) return;
+  if (!CopyIfDifferent(power, shadows_.power) && !writeEverything_) return;
   channel_.SendConfigurationFrame(PowerSavingFrame(power, channel_.sequence()));
   written_ = true;
 }
@@ -178,7 +180,7 @@ void SettingsSync::WritePowerSaving() {
 void SettingsSync::WriteMotionWake() {
   if (!channel_.HasWriteHandle()) return;
   const std::uint8_t wake = EncodeMotionWakeImage(model_.ActiveProfile());
-  if (!CopyIfDifferent(wake, shadows_.motionWake)) return;
+  if (!CopyIfDifferent(wake, shadows_.motionWake) && !writeEverything_) return;
   channel_.SendConfigurationFrame(MotionWakeFrame(wake, channel_.sequence()));
   written_ = true;
 }
@@ -187,13 +189,15 @@ void SettingsSync::WriteMacros(bool send) {
   const ProfileRecord& record = model_.ActiveProfile();
   // Without a device a macro's shadow is left as it was, so the macro is still written once one arrives.
   const bool canSend = send && channel_.HasWriteHandle();
+  std::array<bool, kMacroNumbers> writtenWhole{};  // a macro bound to two buttons goes once
   for (const KeyAssignment& slot : record.keyAssignments) {
     if (slot.value[0] != kMacroCategory) continue;
     const auto number = static_cast<std::uint8_t>(slot.value[1] & 0x0F);
     const MacroEncoding encoded = EncodeMacroImage(slot.macro, number);
     droppedMacroEvents_ += encoded.droppedEvents;
     if (!send || canSend) {
-      const bool differs = CopyIfDifferent(encoded.image, shadows_.macros[number]);
+      bool differs = CopyIfDifferent(encoded.image, shadows_.macros[number]);
+      if (send && writeEverything_ && !writtenWhole[number]) differs = writtenWhole[number] = true;
       if (canSend && differs) {
         for (const Report& packet : MacroPackets(encoded.image, channel_.sequence())) {
           channel_.SendConfigurationFrame(packet);

@@ -83,6 +83,9 @@ class SettingsSync {
   void SuppressProgressOnce() { suppressProgress_ = true; }
   // The next numbering copies each bound macro afresh from the library (after the macro manager closed).
   void RefreshMacroCopiesOnNextNumbering() { refreshMacroCopies_ = true; }
+  // The next pass writes every group and each bound macro once, whatever the shadows hold: the whole
+  // active profile, for a mouse that may hold anything (pelrinctl apply carried out by the window).
+  void WriteEverythingOnNextPass() { writeEverything_ = true; }
 
   // One pass: number the macros, write the flagged groups, clear the flags, write changed macros.
   SyncOutcome SyncSettings(bool windowShown = true);
@@ -114,6 +117,7 @@ class SettingsSync {
   bool written_ = false;
   bool suppressProgress_ = false;
   bool refreshMacroCopies_ = false;
+  bool writeEverything_ = false;
   std::size_t droppedMacroEvents_ = 0;
 };
 

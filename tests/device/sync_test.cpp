@@ -2,6 +2,8 @@
 // mouse needs.
 #include <gtest/gtest.h>
 
+#include "device/frame.h"
+#include "device/full_profile.h"
 #include "settings/language.h"
 #include "tests/device/sync_fixture.h"
 
@@ -160,6 +162,36 @@ TEST_F(SyncPass, MacrosAreNumberedInSlotOrderAndWrittenOnce) {
   sync.SyncSettings();
   EXPECT_EQ(clock.waits(), Waits(9, k60));
   EXPECT_TRUE(TakeCommands().empty());
+}
+
+// pelrinctl apply carried out by the window: a pass that writes the whole profile whatever the shadows say,
+// frame for frame what apply writes itself, a macro bound twice going once; the pass after it is ordinary.
+TEST_F(SyncPass, AWholeProfilePassWritesWhatApplyWrites) {
+  model.AddMacro(0, 70, 2);
+  model.AddMacro(1, 71, 3);
+  model.Bind(1, 71);
+  model.Bind(4, 70);
+  model.Bind(5, 71);
+  sync.PrimeShadows();
+  ASSERT_EQ(sync.SyncSettings().written, false) << "the shadows hold the whole profile";
+  TakeCommands();
+
+  sync.WriteEverythingOnNextPass();
+  const SyncOutcome outcome = sync.SyncSettings();
+  EXPECT_TRUE(outcome.written);
+  ProfileRecord record = model.profile;
+  SequenceCounter sequence;
+  const FullProfileFrames whole = BuildFullProfileFrames(record, model.table, model.library, sequence);
+  ASSERT_EQ(mouse.frames().size(), whole.frames.size());
+  for (std::size_t i = 0; i < whole.frames.size(); ++i) {
+    Report sent = mouse.frames()[i].bytes;
+    Report expected = whole.frames[i];
+    sent[kSequenceByte] = expected[kSequenceByte] = 0;  // each counts on its own
+    EXPECT_EQ(FormatReportHex(sent), FormatReportHex(expected)) << "frame " << i;
+  }
+  TakeCommands();
+  sync.MarkChanged(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
+  EXPECT_FALSE(sync.SyncSettings().written) << "the next pass writes only what differs again";
 }
 
 TEST_F(SyncPass, MacroWrittenAfterTheDeviceArrives) {
