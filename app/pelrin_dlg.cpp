@@ -428,6 +428,11 @@ void CPelrinDlg::FactoryReset() {
   RunFactoryReset();
 }
 
+void CPelrinDlg::WriteWholeProfile() {
+  program_.session().sync().WriteEverythingOnNextPass();
+  RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
+}
+
 bool CPelrinDlg::RunFactoryReset() {
   const FactoryResetOutcome outcome = program_.session().FactoryReset(program_.binding());
   driver_.Rearm();

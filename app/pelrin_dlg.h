@@ -71,6 +71,8 @@ class CPelrinDlg : public CDlgBase {
   void FactoryReset();
   // The reset after confirmation; true when the reset frame went to a mouse.
   bool RunFactoryReset();
+  // The next pass writes the whole current profile, whatever the mouse is believed to hold.
+  void WriteWholeProfile();
   // The progress window, unless one is already showing; it closes by itself.
   void ShowProgress();
   CProgressBarDlg* Progress() const { return progress_.data(); }

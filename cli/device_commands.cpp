@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/device_session.h"
+#include "cli/window_forwarding.h"
 #include "device/frame.h"
 #include "device/full_profile.h"
 #include "macros/library_file.h"
@@ -34,6 +36,19 @@ struct ApplyOptions {
 };
 
 void Apply(const ApplyOptions& options, const GlobalOptions& global) {
+  // A running window writes through its own pass, so what it believes the mouse holds stays true. It
+  // writes its current profile only; the request names anything else so that the window can refuse it.
+  if (!options.dryRun) {
+    std::vector<std::string> request{"apply"};
+    if (!options.file.empty()) {
+      request.push_back("--file");
+    } else if (!options.library.empty()) {
+      request.push_back("--library");
+    } else if (options.slot) {
+      request.insert(request.end(), {"--slot", std::to_string(*options.slot)});
+    }
+    if (CarriedOutByWindow(request)) return;
+  }
   const auto root = UserConfigRoot();
   if (!root) Fail(kNoHomeFolderMessage);
   Folders folders = PrepareFolders(*root);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/window_forwarding.h"
+#include "macros/library_commands.h"
 #include "macros/library_file.h"
 #include "macros/library_operations.h"
 #include "macros/macro_library.h"
@@ -67,29 +69,8 @@ void PrintTree(const MacroLibrary& library, const MacroItemLocation& parent, int
   });
 }
 
-// The item that `path` (names joined with "/") names below `parent`. A name may itself hold "/", so every
-// child whose name matches the start of the path is tried.
-std::optional<MacroItemLocation> Resolve(const MacroLibrary& library, const MacroItemLocation& parent,
-                                         std::u16string_view path) {
-  std::optional<MacroItemLocation> found;
-  ForEachChild(library, parent, [&](const MacroItemLocation& child) {
-    if (found) return;
-    const std::u16string& name = library.Item(child).name;
-    if (path == name) {
-      found = child;
-    } else if (path.size() > name.size() && path.substr(0, name.size()) == name && path[name.size()] == u'/') {
-      found = Resolve(library, child, path.substr(name.size() + 1));
-    }
-  });
-  return found;
-}
-
 MacroItemLocation ResolveOrFail(const MacroLibrary& library, const std::string& path, const char* what) {
-  std::u16string_view text;
-  const std::u16string wide = FromUtf8(path);
-  text = wide;
-  while (!text.empty() && text.back() == u'/') text.remove_suffix(1);  // "Games/" names the folder too
-  const auto location = text.empty() ? std::nullopt : Resolve(library, kNoLocation, text);
+  const auto location = FindItemByPath(library, path);
   if (!location) Fail(std::string("no ") + what + " '" + path + "' in the macro library");
   return *location;
 }
@@ -114,64 +95,16 @@ void ExportEverything(const std::string& file) {
   if (!ExportAll(loaded->library, kNoLocation, file).Succeeded()) Fail("cannot write " + file);
 }
 
-enum class MacroFileKind { kOneMacro, kAllMacros };
-
-MacroFileKind KindOfFile(const std::string& file) {
-  std::string extension = std::filesystem::path(file).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == ".mkf") return MacroFileKind::kOneMacro;
-  if (extension == ".mbf") return MacroFileKind::kAllMacros;
-  Fail(file + ": the name must end in .mkf (one macro) or .mbf (all macros)");
-}
-
 void Import(const std::string& file, const std::string& into) {
-  const MacroFileKind kind = KindOfFile(file);
-  const auto loaded = LoadLibrary();
-  if (loaded->damaged) {
-    Fail(loaded->file.string() + " is damaged; importing would rewrite it without the items it could not read");
-  }
-  MacroLibrary& library = loaded->library;
-  MacroItemLocation destination = kNoLocation;
-  if (!into.empty()) {
-    destination = ResolveOrFail(library, into, "folder");
-    if (!library.Item(destination).IsFolder()) Fail("'" + into + "' is a macro, not a folder");
-  }
-  const std::string where = into.empty() ? "the top level" : "'" + into + "'";
-
-  MacroLibrary fileLibrary;
+  // A running window imports into its own library and saves it, so its later saves keep the import.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) Fail("cannot read " + file);
-  const LibraryReadResult read = ReadLibraryFile(file, fileLibrary);
-  if (!read.ok) Fail(file + " is not a macro file; nothing was imported");
-
-  const LibraryEditResult result = kind == MacroFileKind::kOneMacro
-                                       ? ImportMacro(library, destination, fileLibrary, read.fileLocation)
-                                       : ImportAll(library, destination, fileLibrary, read.fileLocation);
-  switch (result.outcome) {
-    case LibraryOutcome::kDone:
-      break;
-    case LibraryOutcome::kDuplicateName:
-      Fail(where + " already holds an item named as one in " + file + "; nothing was imported");
-    case LibraryOutcome::kNothingToImport:
-      Fail(file + " records no " + (kind == MacroFileKind::kOneMacro ? "macro" : "item") + " to import");
-    case LibraryOutcome::kNoFreeSlot:
-      Fail(where + " has no free place (60 items a level); nothing was imported");
-    case LibraryOutcome::kNotAllowedHere:
-      Fail("'" + into + "' is too deep to hold what " + file + " holds; nothing was imported");
-    case LibraryOutcome::kIndexesExhausted:
-      Fail("the macro library has run out of macro numbers; nothing was imported");
-    default:
-      Fail("cannot import " + file + "; nothing was imported");
-  }
-  if (result.created == 0) Fail("nothing of " + file + " found a place in " + where + "; nothing was imported");
-  if (const FileResult written = WriteLibraryFile(loaded->file, kNoLocation, library); !written) {
-    Fail(written.Message());
-  }
-  if (result.skipped > 0) {
-    std::cerr << "pelrinctl: " << result.skipped << " item(s) of " << file
-              << " found no place (no free slot, or too deep) and were left out\n";
-  }
+  const std::filesystem::path full = std::filesystem::absolute(file, error);
+  if (!error && CarriedOutByWindow({"macros-import", full.string(), file, into})) return;
+  const auto loaded = LoadLibrary();
+  const LibraryCommandResult result =
+      ImportMacroFileInto(loaded->library, loaded->file, loaded->damaged, {file, file, into});
+  if (!result.ok) Fail(result.error);
+  if (!result.note.empty()) std::cerr << "pelrinctl: " << result.note << '\n';
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <cstdlib>
@@ -58,6 +59,27 @@ bool WriteAll(int fd, const std::string& text) {
 
 std::string WindowSocketPath() { return InstanceFolder() + "/instance.socket"; }
 
+std::optional<ForwardedOutcome> ParseWindowAnswer(const std::string& line) {
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      fields.emplace_back();
+    } else if (c != '\\') {
+      fields.back() += c;
+    } else if (i + 1 < line.size()) {
+      const char escaped = line[++i];
+      fields.back() += escaped == 't' ? '\t' : escaped == 'n' ? '\n' : escaped;
+    }
+  }
+  const std::string& status = fields[0];
+  if (fields.size() != 3 || status.empty() || status.size() > 3 ||
+      !std::all_of(status.begin(), status.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return ForwardedOutcome{std::stoi(status), fields[1], fields[2]};
+}
+
 std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& request) {
   const std::string folder = InstanceFolder();
   struct stat info {};
@@ -77,7 +99,7 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
 
   std::string line;
   for (const std::string& field : request) {
-    if (field.find_first_of("\t\n") != std::string::npos) return ForwardedOutcome{2, "a tab or line break in an argument"};
+    if (field.find_first_of("\t\n") != std::string::npos) return ForwardedOutcome{2, {}, "a tab or line break in an argument"};
     if (!line.empty()) line += '\t';
     line += field;
   }
@@ -89,34 +111,33 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
     pollfd readable{socket.fd(), POLLIN, 0};
     const int ready = poll(&readable, 1, kAnswerWaitMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return ForwardedOutcome{1, "the running pelrin window did not answer"};
+    if (ready <= 0) return ForwardedOutcome{1, {}, "the running pelrin window did not answer"};
     const ssize_t n = recv(socket.fd(), buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     answer.append(buffer, static_cast<std::size_t>(n));
   }
   const std::size_t end = answer.find('\n');
-  if (end == std::string::npos) return ForwardedOutcome{1, "the running pelrin window did not answer"};
+  if (end == std::string::npos) return ForwardedOutcome{1, {}, "the running pelrin window did not answer"};
   answer.resize(end);
-  // "<status>\t<message>"
-  const std::size_t tab = answer.find('\t');
-  ForwardedOutcome outcome;
-  outcome.status = std::atoi(answer.substr(0, tab).c_str());
-  if (tab != std::string::npos) outcome.message = answer.substr(tab + 1);
-  if (answer.empty() || answer[0] < '0' || answer[0] > '9') {
-    return ForwardedOutcome{1, "the running pelrin window does not know this command; close it to run the command"};
-  }
-  return outcome;
+  if (std::optional<ForwardedOutcome> outcome = ParseWindowAnswer(answer)) return outcome;
+  return ForwardedOutcome{1, {}, "the running pelrin window does not know this command; close it to run the command"};
 }
 
 bool CarriedOutByWindow(const std::vector<std::string>& request) {
   const std::optional<ForwardedOutcome> outcome = ForwardToWindow(request);
   if (!outcome) return false;
-  if (outcome->status != 0) {
-    std::cerr << "pelrinctl: " << outcome->message << '\n';
-    throw CLI::RuntimeError(outcome->status);
-  }
-  if (!outcome->message.empty()) std::cout << outcome->message << '\n';
+  auto lines = [](const std::string& text, std::ostream& stream, const char* prefix) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      stream << prefix << text.substr(start, end - start) << '\n';
+      start = end + 1;
+    }
+  };
+  lines(outcome->err, std::cerr, "pelrinctl: ");
+  lines(outcome->out, std::cout, "");
+  if (outcome->status != 0) throw CLI::RuntimeError(outcome->status);
   return true;
 }
 

@@ -9,9 +9,14 @@
 namespace pelrin::cli {
 
 struct ForwardedOutcome {
-  int status = 0;       // pelrinctl's exit status
-  std::string message;  // printed on stderr when the status is not 0
+  int status = 0;    // pelrinctl's exit status
+  std::string out;   // printed on stdout
+  std::string err;   // printed on stderr, each line after "pelrinctl: "
 };
+
+// The window's answer line: "<status>\t<stdout text>\t<stderr text>", backslash, tab and line feed in the
+// texts written as \\, \t and \n. None when the line is not of that shape.
+std::optional<ForwardedOutcome> ParseWindowAnswer(const std::string& line);
 
 // The window's socket: $XDG_RUNTIME_DIR/pelrin/instance.socket, or the user's own folder in /tmp.
 std::string WindowSocketPath();
@@ -20,8 +25,8 @@ std::string WindowSocketPath();
 // user listens, or its folder is not the user's own and private.
 std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& request);
 
-// Has the running window carry out the request: false when no window runs. When it ran, its message goes
-// to stdout; when the window refused, the message goes to stderr and the command ends with its status.
+// Has the running window carry out the request: false when no window runs. When it ran, its texts go to
+// stdout and stderr as the command run alone would print them, and a status other than 0 ends the command.
 bool CarriedOutByWindow(const std::vector<std::string>& request);
 
 }  // namespace pelrin::cli

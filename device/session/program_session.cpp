@@ -29,7 +29,11 @@ ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::Ses
   StartupHooks hooks;
   // A missing or damaged library loads as far as it goes, without a word (the window's start rule).
   hooks.loadMacroLibrary = [this](const Folders& folders) {
-    static_cast<void>(ReadLibraryFile(folders.config / kLibraryFileName, library_));
+    const std::filesystem::path file = folders.config / kLibraryFileName;
+    std::error_code error;
+    const bool present = std::filesystem::exists(file, error);
+    const LibraryReadResult read = ReadLibraryFile(file, library_);
+    libraryDamaged_ = present && (!read.ok || read.skippedItems > 0);
   };
   hooks.buildDpiTable = [this](std::uint16_t sensor) { BuildDpiTable(sensor, table_); };
   startup_ = LoadAtStartup(folders_, model_, hooks);

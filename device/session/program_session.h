@@ -72,6 +72,9 @@ class ProgramSession {
   SettingsModel& model() { return model_; }
   DpiTable& table() { return table_; }
   MacroLibrary& library() { return library_; }
+  // The library file was there at start but did not load whole: writing the library back would lose what
+  // was not read.
+  bool libraryDamaged() const { return libraryDamaged_; }
   ModelDeviceBinding& binding() { return binding_; }
   device::LinkSession& session() { return *session_; }
   device::DeviceLink& link() { return session_->link(); }
@@ -90,6 +93,7 @@ class ProgramSession {
   SettingsModel model_;
   DpiTable table_;
   MacroLibrary library_;
+  bool libraryDamaged_ = false;
   ModelDeviceBinding binding_{model_, table_, library_};
   SteadyClock steadyClock_;
   Clock* clock_;

@@ -7,7 +7,11 @@
 #include "app/remote_commands.h"
 #include "app/profile_page.h"
 #include "app/single_instance.h"
+#include "macros/library_commands.h"
+#include "macros/library_file.h"
+#include "macros/library_operations.h"
 #include "settings/profile_defaults.h"
+#include "settings/text_file.h"
 #include "tests/app/window_fixture.h"
 
 namespace pelrin::test {
@@ -29,8 +33,146 @@ class SingleInstanceTest : public WindowFixture {
     process->start(ProgramPath(), {QStringLiteral("--simulate"), QStringLiteral("wired")});
     return process;
   }
+
+  // This test's window listens on the instance socket of `runtime_`, as the program's does.
+  void ListenAsTheWindow() {
+    ASSERT_TRUE(runtime_.isValid());
+    instance_ = std::make_unique<SingleInstance>(runtime_.path() + QStringLiteral("/pelrin"));
+    ASSERT_EQ(instance_->Claim(), SingleInstance::Role::kFirst);
+    instance_->onRequest = [this](const QByteArray& request) {
+      return AnswerInstanceRequest(*window_, *session_, request);
+    };
+  }
+
+  struct CtlRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+  };
+  // pelrinctl on this test's data folder: through the window when `throughWindow`, else with no window to
+  // find (a runtime folder of its own), so it does the work itself.
+  CtlRun Pelrinctl(const QStringList& arguments, bool throughWindow = true) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), throughWindow ? runtime_.path() : alone_.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config_.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(config_.path());
+    process.start(QStringLiteral(PELRIN_BIN_DIR "/pelrinctl"), arguments);
+    EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 8000)) << "pelrinctl ended";
+    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
+            process.readAllStandardError().toStdString()};
+  }
+
   QTemporaryDir runtime_;
+  QTemporaryDir alone_;
+  std::unique_ptr<SingleInstance> instance_;
 };
+
+// One frame a line with the sequence byte masked: pelrinctl's own numbering and the window's differ.
+std::string MaskedFrames(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::string line : lines) out += line.replace(12, 2, "..") + "\n";
+  return out;
+}
+
+TEST_F(SingleInstanceTest, PelrinctlApplyIsOneWholePassOfTheWindow) {
+  ListenAsTheWindow();
+  // What pelrinctl would send itself, frame by frame (a dry run only reads).
+  const CtlRun dry = Pelrinctl({QStringLiteral("apply"), QStringLiteral("--dry-run")});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  std::vector<std::string> expected;
+  for (std::size_t at = 0, end; (end = dry.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    expected.push_back(dry.out.substr(at, end - at));
+  }
+  ASSERT_EQ(expected.size(), 14u);
+  ASSERT_TRUE(frames_.empty()) << "a dry run sends nothing";
+
+  // The window's shadows already hold the whole profile: an ordinary pass would send nothing.
+  const CtlRun applied = Pelrinctl({QStringLiteral("apply")});
+  EXPECT_EQ(applied.exitCode, 0) << applied.err;
+  EXPECT_EQ(applied.out, "profile \"Profile 1\" written to the wired mouse in 14 frames\n");
+  EXPECT_EQ(applied.err, "");
+  ASSERT_TRUE(WaitFor([&] { return frames_.size() >= expected.size(); })) << frames_.size() << " frames";
+  Spin(200);
+  EXPECT_EQ(passes_, 1);
+  std::vector<std::string> sent;
+  for (const ReceivedFrame& frame : frames_) sent.push_back(FormatReportHex(frame.report));
+  EXPECT_EQ(MaskedFrames(sent), MaskedFrames(expected));
+
+  // The window writes its own current profile only; anything else is refused and sends nothing.
+  frames_.clear();
+  ASSERT_EQ(session_->model().CurrentProfileSlot(), 0);
+  for (const QStringList& other : {QStringList{QStringLiteral("apply"), QStringLiteral("--slot"), QStringLiteral("3")},
+                                   QStringList{QStringLiteral("apply"), QStringLiteral("--file"),
+                                               QString::fromStdString(session_->model().appSettings.SlotPath(1).string())}}) {
+    const CtlRun refused = Pelrinctl(other);
+    EXPECT_EQ(refused.exitCode, 1) << other.join(' ').toStdString();
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("writes its own current profile only"), std::string::npos) << refused.err;
+  }
+  const CtlRun sameSlot = Pelrinctl({QStringLiteral("apply"), QStringLiteral("--slot"), QStringLiteral("0")});
+  EXPECT_EQ(sameSlot.exitCode, 0) << sameSlot.err;
+  ASSERT_TRUE(WaitFor([&] { return frames_.size() >= expected.size(); }));
+  Spin(200);
+  EXPECT_EQ(frames_.size(), expected.size()) << "only the current slot's whole pass";
+}
+
+TEST_F(SingleInstanceTest, PelrinctlImportsMacrosIntoTheWindowsLibraryAndAConflictChangesNothing) {
+  ListenAsTheWindow();
+  // A macro file made by the library's own export.
+  MacroLibrary source;
+  const LibraryEditResult made = NewMacro(source, kNoLocation, u"Burst");
+  ASSERT_TRUE(made.Succeeded());
+  source.MutableItem(made.selection)->macro->loopCount = 7;
+  const QString burst = config_.path() + QStringLiteral("/burst.mkf");
+  ASSERT_TRUE(ExportMacro(source, made.selection, burst.toStdString()).Succeeded());
+  ASSERT_TRUE(NewFolder(session_->library(), kNoLocation, u"Games").Succeeded());
+  const std::filesystem::path libraryFile = session_->folders().config / kLibraryFileName;
+
+  // Named relative to pelrinctl's working folder, which is not the window's.
+  const CtlRun imported = Pelrinctl({QStringLiteral("macros"), QStringLiteral("import"), QStringLiteral("burst.mkf"),
+                                     QStringLiteral("--into"), QStringLiteral("Games")});
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(imported.out + imported.err, "");
+  const std::optional<MacroItemLocation> there = FindItemByPath(session_->library(), "Games/Burst");
+  ASSERT_TRUE(there.has_value()) << "the window's own library holds the macro";
+  EXPECT_EQ(session_->library().Item(*there).macro->loopCount, 7);
+  // Saved at once, with the folder the window had made and not yet saved.
+  MacroLibrary saved;
+  ASSERT_TRUE(ReadLibraryFile(libraryFile, saved).ok);
+  EXPECT_TRUE(FindItemByPath(saved, "Games/Burst").has_value());
+  // The window's later saves write what it holds, which includes the import.
+  window_->OnSave();
+  EXPECT_TRUE(FindItemByPath(session_->library(), "Games/Burst").has_value());
+
+  // A conflict, a missing folder and a bad file end with one line and change nothing, exactly as pelrinctl
+  // says it when it does the work itself.
+  QFile bad(config_.path() + QStringLiteral("/bad.mkf"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a macro file");
+  bad.close();
+  const std::string memoryBefore = EncodeLibraryFile(session_->library(), kNoLocation);
+  const std::optional<std::string> fileBefore = ReadFileBytes(libraryFile);
+  const QStringList failing[] = {
+      {QStringLiteral("macros"), QStringLiteral("import"), burst, QStringLiteral("--into"), QStringLiteral("Games/")},
+      {QStringLiteral("macros"), QStringLiteral("import"), burst, QStringLiteral("--into"), QStringLiteral("Nope")},
+      {QStringLiteral("macros"), QStringLiteral("import"), QStringLiteral("bad.mkf")},
+      {QStringLiteral("macros"), QStringLiteral("import"), QStringLiteral("notes.txt")},
+  };
+  for (const QStringList& arguments : failing) {
+    const std::string what = arguments.join(' ').toStdString();
+    const CtlRun forwarded = Pelrinctl(arguments);
+    EXPECT_EQ(forwarded.exitCode, 1) << what;
+    EXPECT_EQ(forwarded.out, "") << what;
+    EXPECT_EQ(std::count(forwarded.err.begin(), forwarded.err.end(), '\n'), 1) << forwarded.err;
+    EXPECT_EQ(EncodeLibraryFile(session_->library(), kNoLocation), memoryBefore) << what;
+    EXPECT_EQ(ReadFileBytes(libraryFile), fileBefore) << what;
+    const CtlRun alone = Pelrinctl(arguments, false);
+    EXPECT_EQ(alone.exitCode, forwarded.exitCode) << what;
+    EXPECT_EQ(alone.err, forwarded.err) << what;
+  }
+}
 
 TEST_F(SingleInstanceTest, ASecondStartRestoresTheHiddenWindowAndEndsAtOnceTouchingNoFile) {
   ASSERT_TRUE(runtime_.isValid());
