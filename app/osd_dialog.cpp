@@ -90,25 +90,41 @@ bool WindowsCanPlaceThemselves() {
   return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-bool ShowOsdNotification(const QString& stage, const QString& value, const QString& rate) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return false;
+COsdNotifier::COsdNotifier(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+bool COsdNotifier::Show(const QString& stage, const QString& value, const QString& rate) {
+  if (!bus_.isConnected()) return false;
+  if (waiting_) {
+    queued_ = Texts{stage, value, rate};
+  } else {
+    Send({stage, value, rate});
+  }
+  return true;
+}
+
+void COsdNotifier::Send(const Texts& texts) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-  // Each change replaces the last notification instead of piling up; the call never waits for an answer.
-  static uint lastId = 0;
   QVariantMap hints;
   hints.insert(QStringLiteral("transient"), true);
-  call << QStringLiteral("pelrin") << lastId << QStringLiteral("input-mouse") << stage
-       << QStringLiteral("%1\n%2").arg(value, rate) << QStringList() << hints << 1800;
-  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* done) {
+  call << QStringLiteral("pelrin") << id_ << QStringLiteral("input-mouse") << texts.stage
+       << QStringLiteral("%1\n%2").arg(texts.value, texts.rate) << QStringList() << hints << kExpireMs;
+  waiting_ = true;
+  // A child of this object: gone with it, so no answer arrives after the notifier is.
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
     const QDBusPendingReply<uint> reply = *done;
-    if (reply.isValid()) lastId = reply.value();
     done->deleteLater();
+    // Without an answer the next change starts a notification of its own.
+    id_ = reply.isValid() ? reply.value() : 0;
+    waiting_ = false;
+    if (queued_) {
+      const Texts next = *queued_;
+      queued_.reset();
+      Send(next);
+    }
   });
-  return true;
 }
 
 }  // namespace pelrin::app

@@ -2,9 +2,12 @@
 // the DPI stage, its value and the polling rate after the mouse's own buttons changed them.
 #pragma once
 
+#include <QDBusConnection>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 namespace pelrin::app {
 
@@ -37,8 +40,30 @@ class COSDDialog : public QWidget {
 
 // Whether this session lets a window place itself on the screen (false on Wayland without X11).
 bool WindowsCanPlaceThemselves();
-// The same three texts as a desktop notification, for sessions where the display cannot be placed.
-// Returns false when no notification service answered.
-bool ShowOsdNotification(const QString& stage, const QString& value, const QString& rate);
+
+// The same three texts as a desktop notification (org.freedesktop.Notifications), for sessions where the
+// display cannot be placed: the stage as the summary, the value and the rate as two lines of the body.
+// Each change replaces the notification of the last one. The calls never wait: a change made before the
+// service has answered the last call waits for that answer (only the newest such change is kept), so that
+// it replaces the same notification instead of adding a second.
+class COsdNotifier : public QObject {
+ public:
+  static constexpr int kExpireMs = 1800;
+  explicit COsdNotifier(QDBusConnection bus = QDBusConnection::sessionBus());
+  // False when there is no session bus to send it on.
+  bool Show(const QString& stage, const QString& value, const QString& rate);
+  // The service's number of the notification shown, 0 before its first answer.
+  uint NotificationId() const { return id_; }
+
+ private:
+  struct Texts {
+    QString stage, value, rate;
+  };
+  void Send(const Texts& texts);
+  QDBusConnection bus_;
+  uint id_ = 0;
+  bool waiting_ = false;
+  std::optional<Texts> queued_;
+};
 
 }  // namespace pelrin::app

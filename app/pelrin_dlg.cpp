@@ -367,8 +367,9 @@ void CPelrinDlg::OnButtonChange() {
 void CPelrinDlg::ShowDpiOnScreen() {
   const OsdTexts texts = MakeOsdTexts(program_.model().CurrentRecord(), activeCount_, program_.table());
   const QString stage = FromU16(texts.stage), value = FromU16(texts.value), rate = FromU16(texts.rate);
-  if (!WindowsCanPlaceThemselves()) {
-    ShowOsdNotification(stage, value, rate);
+  if (osdAsNotification_) {
+    if (osdNotifier_ == nullptr) osdNotifier_ = std::make_unique<COsdNotifier>();
+    osdNotifier_->Show(stage, value, rate);
     return;
   }
   osdCountdown_ = kOsdCountdown;

@@ -24,7 +24,9 @@ namespace pelrin::app {
 
 class ProfilePage;
 class COSDDialog;
+class COsdNotifier;
 class CTrayIcon;
+bool WindowsCanPlaceThemselves();  // app/osd_dialog.h
 
 // The ten places of open skinned dialogs the window closes when the program ends.
 class OpenDialogTable {
@@ -56,6 +58,8 @@ class CPelrinDlg : public CDlgBase {
   // Shows the active stage, its DPI and the polling rate on screen for under two seconds.
   void ShowDpiOnScreen();
   COSDDialog* OnScreenDisplay() const { return osd_.get(); }
+  // Shows the display as a desktop notification instead, as where the window cannot place itself.
+  void ShowDpiAsNotification(bool on) { osdAsNotification_ = on; }
   CTrayIcon* Tray() const { return tray_.get(); }
   // Once a second: the battery control's animation, level and mode, and the percentage text.
   void ShowBattery();
@@ -168,6 +172,8 @@ class CPelrinDlg : public CDlgBase {
   bool trayMissingSaid_ = false;
   std::unique_ptr<COSDDialog> osd_;
   int osdCountdown_ = 0;
+  bool osdAsNotification_ = !WindowsCanPlaceThemselves();
+  std::unique_ptr<COsdNotifier> osdNotifier_;
   std::unique_ptr<ProfilePage> profiles_;
   QPointer<CProgressBarDlg> progress_;
 };
