@@ -69,6 +69,12 @@ TEST_F(ServedPelrinctl, StatusShowsWhatTheMouseAnswers) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "connection  receiver\nbattery     55% (charging)\nsensor      0x3325\n");
 
+  // A level above 100 reads as 0, as in the window.
+  ASSERT_EQ(server->Command("battery 120 3"), "ok");
+  run = Run({"status"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "connection  receiver\nbattery     0% (on battery)\nsensor      0x3325\n");
+
   // A reply cut short is no reply, not battery 255.
   ASSERT_EQ(server->Command("short-reply 4"), "ok");
   run = Run({"status"});
@@ -102,6 +108,7 @@ TEST_F(ServedPelrinctl, ApplySendsTheFramesTheSimulatedMouseReceives) {
 
 TEST_F(ServedPelrinctl, WatchPrintsAChangeTheMouseReportsAndEndsWhenItIsUnplugged) {
   server->Plug("wired");
+  ASSERT_EQ(server->Command("battery 101 3"), "ok");  // above 100: shown as 0
   const pid_t pid = Spawn({"watch"});
   const bool watching = WaitForOutput("watching the mouse through the wired mouse");
   // Stage byte 2 is the second enabled stage; polling byte 4 is 250 Hz.
@@ -115,6 +122,7 @@ TEST_F(ServedPelrinctl, WatchPrintsAChangeTheMouseReportsAndEndsWhenItIsUnplugge
   EXPECT_TRUE(unplugged);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("profile 0 \"Profile 1\": DPI stage 2 ("), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.rfind("battery 0% (on battery)\n", 0), 0u) << run.out;
 }
 
 }  // namespace
