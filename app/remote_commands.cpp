@@ -83,7 +83,7 @@ QByteArray ImportMacros(ProgramSession& program, const QList<QByteArray>& fields
   if (!file.is_absolute()) return Refuse(QByteArray("the file must be given with its full path"));
   const ConfigLock lock(program.folders().config);
   if (!lock) return Refuse(lock.error());
-  const MacroFileImport request{file, fields[2].toStdString(), fields.size() > 3 ? fields[3].toStdString() : ""};
+  const MacroFileImport request{file, fields[2].toStdString(), fields[3].toStdString()};
   const LibraryCommandResult result = ImportMacroFileInto(
       program.library(), program.folders().config / kLibraryFileName, program.libraryDamaged(), request);
   if (!result.ok) return Refuse(result.error);
@@ -135,7 +135,7 @@ QByteArray AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, co
                          "profile \"" + name + "\" is back to its defaults");
   }
   if (fields[0] == "apply") return Apply(window, program, fields);
-  if ((fields.size() == 3 || fields.size() == 4) && fields[0] == "macros-import") return ImportMacros(program, fields);
+  if (fields.size() == 4 && fields[0] == "macros-import") return ImportMacros(program, fields);
   return "unknown request";
 }
 

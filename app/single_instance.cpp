@@ -70,7 +70,9 @@ SingleInstance::Role SingleInstance::Claim() {
           return;
         }
         if (!socket->canReadLine()) return;
-        const QByteArray request = socket->readLine().trimmed();
+        // Only the line end goes: a field may end in a space (a file name, a folder of the macro library).
+        QByteArray request = socket->readLine();
+        request.chop(request.endsWith('\n') ? 1 : 0);
         const QByteArray answer = onRequest ? onRequest(request) : QByteArray();
         socket->write(answer + '\n');
         socket->flush();

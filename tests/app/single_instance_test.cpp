@@ -145,6 +145,12 @@ TEST_F(SingleInstanceTest, PelrinctlImportsMacrosIntoTheWindowsLibraryAndAConfli
   // The window's later saves write what it holds, which includes the import.
   window_->OnSave();
   EXPECT_TRUE(FindItemByPath(session_->library(), "Games/Burst").has_value());
+  // A name may end in a space; it arrives whole.
+  ASSERT_TRUE(NewFolder(session_->library(), kNoLocation, u"Keep ").Succeeded());
+  const CtlRun spaced = Pelrinctl({QStringLiteral("macros"), QStringLiteral("import"), burst, QStringLiteral("--into"),
+                                   QStringLiteral("Keep ")});
+  EXPECT_EQ(spaced.exitCode, 0) << spaced.err;
+  EXPECT_TRUE(FindItemByPath(session_->library(), "Keep /Burst").has_value());
 
   // A conflict, a missing folder and a bad file end with one line and change nothing, exactly as pelrinctl
   // says it when it does the work itself.
@@ -287,6 +293,27 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
   ProfileRecord expected = DefaultProfileRecord(2, model.sensorCode);
   expected.SetValue(kProfileName, u"Kept");
   EXPECT_EQ(model.profiles[2], expected);
+}
+
+TEST_F(SingleInstanceTest, MalformedRequestsAreRefusedAndChangeNothing) {
+  SettingsModel& model = session_->model();
+  const auto profiles = model.profiles;
+  const int slot = model.CurrentProfileSlot();
+  const std::string library = EncodeLibraryFile(session_->library(), kNoLocation);
+  const QByteArray requests[] = {
+      "", "\t\t\t", "apply\t--slot\t9", "apply\t--slot", "apply\t--file\t/etc/passwd", "profile-select\t",
+      "profile-select\t12", "profile-select\t-1", "profile-import\t0\trelative.psf", "profile-import\t9\t/x.psf",
+      "macros-import\trelative.mkf\tx.mkf\t", "macros-import\t/no/such.mkf", "macros-import\t/\t\t",
+      "macros-import\t/no/such.mkf\tx.mkf\t\t", "reset\textra", QByteArray(5000, '\t'), QByteArray("\0\xff\t\\", 4)};
+  for (const QByteArray& request : requests) {
+    const QByteArray answer = AnswerInstanceRequest(*window_, *session_, request);
+    EXPECT_TRUE(answer.startsWith("1\t") || answer == "unknown request") << request.toStdString() << " -> " << answer.toStdString();
+  }
+  EXPECT_EQ(model.profiles, profiles);
+  EXPECT_EQ(model.CurrentProfileSlot(), slot);
+  EXPECT_EQ(EncodeLibraryFile(session_->library(), kNoLocation), library);
+  Spin(100);
+  EXPECT_TRUE(frames_.empty());
 }
 
 TEST(SingleInstanceFolder, AFolderOfAnotherShapeIsNotUsed) {
