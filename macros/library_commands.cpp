@@ -25,7 +25,9 @@ std::optional<MacroItemLocation> Resolve(const MacroLibrary& library, const Macr
   return std::nullopt;
 }
 
-LibraryCommandResult Failed(std::string message) { return {false, std::move(message), {}}; }
+LibraryCommandResult Failed(std::string message) {
+  return {false, std::move(message), {}};
+}
 
 }  // namespace
 
@@ -48,7 +50,8 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
     return Failed(file + ": the name must end in .mkf (one macro) or .mbf (all macros)");
   }
   if (libraryDamaged) {
-    return Failed(libraryFile.string() + " is damaged; importing would rewrite it without the items it could not read");
+    return Failed(libraryFile.string() +
+                  " is damaged; importing would rewrite it without the items it could not read");
   }
   const std::string& into = request.into;
   MacroItemLocation destination = kNoLocation;
@@ -68,8 +71,9 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
 
   // What the library held, to put back should anything after the edit fail.
   const std::string before = EncodeLibraryFile(library, kNoLocation);
-  const LibraryEditResult result = oneMacro ? ImportMacro(library, destination, fileLibrary, read.fileLocation)
-                                            : ImportAll(library, destination, fileLibrary, read.fileLocation);
+  const LibraryEditResult result = oneMacro
+                                       ? ImportMacro(library, destination, fileLibrary, read.fileLocation)
+                                       : ImportAll(library, destination, fileLibrary, read.fileLocation);
   auto undo = [&](std::string message) {
     static_cast<void>(ParseLibraryFile(before, library));
     return Failed(std::move(message));
@@ -90,7 +94,8 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
     default:
       return undo("cannot import " + file + "; nothing was imported");
   }
-  if (result.created == 0) return undo("nothing of " + file + " found a place in " + where + "; nothing was imported");
+  if (result.created == 0)
+    return undo("nothing of " + file + " found a place in " + where + "; nothing was imported");
   if (const FileResult written = WriteLibraryFile(libraryFile, kNoLocation, library); !written) {
     return undo(written.Message());
   }

@@ -43,8 +43,10 @@ class Watcher {
   static QString Xml() {
     return QStringLiteral(
         "<interface name=\"org.kde.StatusNotifierWatcher\">"
-        "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
-        "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" direction=\"in\"/></method>"
+        "<method name=\"RegisterStatusNotifierItem\"><arg name=\"service\" type=\"s\" "
+        "direction=\"in\"/></method>"
+        "<method name=\"RegisterStatusNotifierHost\"><arg name=\"service\" type=\"s\" "
+        "direction=\"in\"/></method>"
         "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
         "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
         "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
@@ -60,7 +62,8 @@ class Watcher {
     const QString member = call.member();
     if (call.interface() == kPropertiesInterface && member == QLatin1String("Get")) {
       const QVariant value = Properties().value(call.arguments().value(1).toString());
-      if (!value.isValid()) return call.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no such property"));
+      if (!value.isValid())
+        return call.createErrorReply(QDBusError::UnknownProperty, QStringLiteral("no such property"));
       return call.createReply(QVariant::fromValue(QDBusVariant(value)));
     }
     if (call.interface() == kPropertiesInterface && member == QLatin1String("GetAll")) {
@@ -122,15 +125,19 @@ class NotificationService {
     return QStringLiteral(
         "<interface name=\"org.freedesktop.Notifications\">"
         "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" direction=\"in\"/>"
-        "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
-        "<arg type=\"as\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"i\" direction=\"in\"/>"
+        "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"s\" "
+        "direction=\"in\"/>"
+        "<arg type=\"as\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"i\" "
+        "direction=\"in\"/>"
         "<arg type=\"u\" direction=\"out\"/></method>"
         "<method name=\"GetCapabilities\"><arg type=\"as\" direction=\"out\"/></method>"
         "</interface>");
   }
   QDBusMessage Answer(const QDBusMessage& call) {
-    if (call.member() == QLatin1String("GetCapabilities")) return call.createReply(QStringList{QStringLiteral("body")});
-    if (call.member() != QLatin1String("Notify")) return call.createErrorReply(QDBusError::UnknownMethod, call.member());
+    if (call.member() == QLatin1String("GetCapabilities"))
+      return call.createReply(QStringList{QStringLiteral("body")});
+    if (call.member() != QLatin1String("Notify"))
+      return call.createErrorReply(QDBusError::UnknownMethod, call.member());
     const QList<QVariant> args = call.arguments();
     QMutexLocker lock(&mutex_);
     const uint replaces = args.value(1).toUInt();
@@ -203,20 +210,23 @@ class DesktopBusTest : public WindowFixture {
   }
 
   // Calls a method and runs the event loop until the answer came (the window answers on this thread).
-  QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
-                    const QList<QVariant>& arguments = {}) {
+  QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
+                    const QString& method, const QList<QVariant>& arguments = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
     QDBusPendingCall pending = Desktop().probe.asyncCall(message, 5000);
-    EXPECT_TRUE(WaitFor([&] { return pending.isFinished(); }, 6000)) << method.toStdString() << " was answered";
+    EXPECT_TRUE(WaitFor([&] { return pending.isFinished(); }, 6000))
+        << method.toStdString() << " was answered";
     const QDBusMessage reply = pending.reply();
-    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << method.toStdString() << ": " << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << method.toStdString() << ": " << reply.errorMessage().toStdString();
     return reply;
   }
   QVariant ItemProperty(const QString& item, const QString& name) {
     const QDBusMessage reply = Call(item, QStringLiteral("/StatusNotifierItem"), kPropertiesInterface,
                                     QStringLiteral("Get"), {kItemInterface, name});
-    return reply.arguments().isEmpty() ? QVariant() : reply.arguments().first().value<QDBusVariant>().variant();
+    return reply.arguments().isEmpty() ? QVariant()
+                                       : reply.arguments().first().value<QDBusVariant>().variant();
   }
 };
 
@@ -264,21 +274,24 @@ std::pair<QString, QString> ReadToolTip(const QDBusArgument& argument) {
 
 TEST_F(DesktopBusTest, TheTrayIconIsAStatusNotifierItemWithItsTooltipMenuAndActivation) {
   Watcher& watcher = *Desktop().watcher;
-  ASSERT_TRUE(WaitFor([&] { return !watcher.Items().isEmpty(); }, 5000)) << "the icon registered with the watcher";
+  ASSERT_TRUE(WaitFor([&] { return !watcher.Items().isEmpty(); }, 5000))
+      << "the icon registered with the watcher";
   ASSERT_EQ(watcher.Items().size(), 1);
   const QString item = watcher.Items().first();
   ASSERT_TRUE(window_->Tray()->Available());
 
-  const auto [title, text] = ReadToolTip(ItemProperty(item, QStringLiteral("ToolTip")).value<QDBusArgument>());
+  const auto [title, text] =
+      ReadToolTip(ItemProperty(item, QStringLiteral("ToolTip")).value<QDBusArgument>());
   EXPECT_EQ(title, QStringLiteral("ZORVEL GAMING QX7 WL")) << "text: " << text.toStdString();
 
   // The menu over com.canonical.dbusmenu: the two commands with a separator between them.
   const QString menuPath = ItemProperty(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
   ASSERT_FALSE(menuPath.isEmpty());
   auto layout = [&] {
-    const QDBusMessage reply = Call(item, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("GetLayout"),
-                                    {0, -1, QStringList()});
-    return reply.arguments().size() == 2 ? ReadMenuNode(reply.arguments()[1].value<QDBusArgument>()) : MenuNode{};
+    const QDBusMessage reply = Call(item, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                    QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    return reply.arguments().size() == 2 ? ReadMenuNode(reply.arguments()[1].value<QDBusArgument>())
+                                         : MenuNode{};
   };
   MenuNode root = layout();
   // Qt fills its menu on the host's first look at it.
@@ -286,9 +299,12 @@ TEST_F(DesktopBusTest, TheTrayIconIsAStatusNotifierItemWithItsTooltipMenuAndActi
   ASSERT_EQ(root.children.size(), 3u);
   const MenuNode& show = root.children[0];
   const MenuNode& exit = root.children[2];
-  EXPECT_EQ(show.properties.value(QStringLiteral("label")).toString(), QString::fromStdU16String(Language().Entry(1)));
-  EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(), QStringLiteral("separator"));
-  EXPECT_EQ(exit.properties.value(QStringLiteral("label")).toString(), QString::fromStdU16String(Language().Entry(2)));
+  EXPECT_EQ(show.properties.value(QStringLiteral("label")).toString(),
+            QString::fromStdU16String(Language().Entry(1)));
+  EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(),
+            QStringLiteral("separator"));
+  EXPECT_EQ(exit.properties.value(QStringLiteral("label")).toString(),
+            QString::fromStdU16String(Language().Entry(2)));
   auto click = [&](const MenuNode& entry) {
     Call(item, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
          {entry.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
@@ -299,7 +315,8 @@ TEST_F(DesktopBusTest, TheTrayIconIsAStatusNotifierItemWithItsTooltipMenuAndActi
   ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); }));
   EXPECT_FALSE(window_->isMinimized()) << "hidden in the tray, not minimised";
   click(show);
-  EXPECT_TRUE(WaitFor([&] { return window_->isVisible(); })) << "the menu's first command restores the window";
+  EXPECT_TRUE(WaitFor([&] { return window_->isVisible(); }))
+      << "the menu's first command restores the window";
 
   window_->HideToTray();
   ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); }));
@@ -343,7 +360,8 @@ TEST_F(OsdNotificationTest, ThreeDpiChangesReplaceOneNotificationEvenBeforeTheSe
   for (int press = 0; press < 3; ++press) {
     PressDpi();
     expected.push_back(Expected());
-    ASSERT_TRUE(WaitFor([&] { return service.Calls().size() == before + expected.size(); })) << "press " << press;
+    ASSERT_TRUE(WaitFor([&] { return service.Calls().size() == before + expected.size(); }))
+        << "press " << press;
     Spin(250);
   }
   std::vector<NotificationService::Call> calls = service.Calls();

@@ -2,13 +2,13 @@
 // answering on a thread of its own so that the window may call them blocking from the main thread.
 #pragma once
 
+#include <sys/prctl.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <sys/prctl.h>
 
 #include <csignal>
 #include <functional>
@@ -27,8 +27,8 @@ class PrivateSessionBus {
     }
     // Ends with this program even if the program does not get to end it.
     daemon_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    daemon_.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                            QStringLiteral("--print-address=1")});
+    daemon_.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(5000)) {
       error_ = "dbus-daemon did not start";
       return;
@@ -37,7 +37,8 @@ class PrivateSessionBus {
     while (!daemon_.canReadLine() && daemon_.waitForReadyRead(5000)) {
     }
     address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    if (address_.isEmpty()) error_ = "dbus-daemon gave no address: " + daemon_.readAllStandardError().toStdString();
+    if (address_.isEmpty())
+      error_ = "dbus-daemon gave no address: " + daemon_.readAllStandardError().toStdString();
   }
   ~PrivateSessionBus() {
     daemon_.terminate();
