@@ -23,6 +23,7 @@
 namespace pelrin::app {
 
 class ProfilePage;
+class AssignmentPage;
 class COSDDialog;
 class CTrayIcon;
 
@@ -75,6 +76,7 @@ class CPelrinDlg : public CDlgBase {
   void ShowProgress();
   CProgressBarDlg* Progress() const { return progress_.data(); }
   ProfilePage& Profiles() { return *profiles_; }
+  AssignmentPage& Assignments() { return *assignments_; }
   // Closes the open dialogs and ends the program's run.
   void ExitProgram();
   // After the run: writes a pending save at once and takes the tray icon away.
@@ -167,6 +169,7 @@ class CPelrinDlg : public CDlgBase {
   std::unique_ptr<COSDDialog> osd_;
   int osdCountdown_ = 0;
   std::unique_ptr<ProfilePage> profiles_;
+  std::unique_ptr<AssignmentPage> assignments_;
   QPointer<CProgressBarDlg> progress_;
 };
 
