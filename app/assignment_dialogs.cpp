@@ -188,11 +188,11 @@ void CShortcutDlg::keyPressEvent(QKeyEvent* event) {
 
 // ---- rapid fire ----
 
-constexpr Rect kFirstLabel{30, 38, 200, 56};
-constexpr Rect kSecondLabel{229, 38, 399, 56};
-constexpr Rect kFirstField{55, 60, 175, 82};
-constexpr Rect kSecondField{254, 60, 374, 82};
-constexpr Rect kNoteRect{12, 86, 417, 106};
+constexpr Rect kFirstLabel{30, 34, 200, 52};
+constexpr Rect kSecondLabel{229, 34, 399, 52};
+constexpr Rect kFirstField{55, 54, 175, 76};
+constexpr Rect kSecondField{254, 54, 374, 76};
+constexpr Rect kNoteRect{12, 78, 417, 98};
 
 CFireKeyDlg::CFireKeyDlg(LanguageText languageText, CWindowBase* owner)
     : CDlgBase(owner), languageText_(std::move(languageText)), owner_(owner) {
@@ -311,9 +311,25 @@ bool CFireKeyDlg::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- macro select ----
 
+// The actions of the selected macro, as the macro manager lists them.
+class CMacroSelectDlg::ActionPreview : public IActionListModel {
+ public:
+  const MacroKey* macro = nullptr;
+  int ActionCount() const override {
+    return macro != nullptr ? static_cast<int>(std::min<std::size_t>(macro->actionCount, kMaxMacroActions)) : 0;
+  }
+  std::uint32_t Action(int index) const override {
+    return macro != nullptr && index >= 0 && index < ActionCount() ? macro->actions[static_cast<std::size_t>(index)] : 0;
+  }
+  QString KeyName(int code) const override {
+    return QString::fromStdU16String(std::u16string(pelrin::KeyName(static_cast<std::uint8_t>(code))));
+  }
+};
+
 constexpr int kMacroWidth = 528;
 constexpr int kMacroHeight = 365;
 constexpr Rect kHeadingRect{14, 36, 254, 54};
+constexpr Rect kActionsHeadingRect{268, 36, 516, 54};
 
 CMacroSelectDlg::CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText,
                                  CWindowBase* owner)
@@ -321,7 +337,8 @@ CMacroSelectDlg::CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selec
       library_(library),
       languageText_(std::move(languageText)),
       owner_(owner),
-      model_(std::make_unique<LibraryTreeModel>(library, selection)) {
+      model_(std::make_unique<LibraryTreeModel>(library, selection)),
+      preview_(std::make_unique<ActionPreview>()) {
   SetDesignSize(kMacroWidth, kMacroHeight);
   OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyClicked) Accept();
@@ -335,6 +352,7 @@ CMacroSelectDlg::CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selec
     if (code == kNotifyClicked || code == kNotifyPressed || code == kNotifyDoubleClicked || code == kNotifyRightClicked) {
       model_->Refresh();
       UpdateScrollBar();
+      ShowSelectedActions();
       Invalidate();
     }
     return 0;
@@ -372,6 +390,8 @@ void CMacroSelectDlg::CreateControls(int, int, int, int) {
       {.id = kTreeId, .kind = K::kTreeList, .list = 1, .rect = {16, 60, 234, 326},
        .images = {"skins/foldr_open.png", "skins/foldr_close.png"}},
       {.id = kScrollId, .kind = K::kVScrollBar, .list = 1, .rect = {236, 60, 250, 326}},
+      {.id = kActionsId, .kind = K::kActionList, .list = 1, .rect = {270, 60, 512, 196},
+       .images = {"skins/macro_down.png", "skins/macro_up.png", "skins/macro_time.png"}, .flags = kCreateDisabled},
       {.id = kOkId, .kind = K::kImageButton, .list = 1, .rect = {447, 340, 516, 360},
        .images = {kButtonNormal, kButtonHover}, .lang = kOkEntry, .textFormat = kDtCenter},
   };
@@ -382,6 +402,18 @@ void CMacroSelectDlg::CreateControls(int, int, int, int) {
   library_.CollapseAllFolders();
   if (auto* tree = dynamic_cast<CEditShowList*>(GetControl(kTreeId))) ShowTree(*tree, *model_);
   UpdateScrollBar();
+  ShowSelectedActions();
+}
+
+void CMacroSelectDlg::ShowSelectedActions() {
+  const MacroItem& item = library_.Item(model_->Selection());
+  preview_->macro = item.IsMacro() ? item.macro.get() : nullptr;
+  if (auto* actions = dynamic_cast<CImageShowList*>(GetControl(kActionsId))) {
+    actions->SetModel(preview_.get());
+    actions->topRow = 0;
+    actions->selectedRow = -1;
+    InvalidateRect(actions->rect);
+  }
 }
 
 void CMacroSelectDlg::UpdateScrollBar() {
@@ -421,6 +453,8 @@ void CMacroSelectDlg::DrawDecorations(QPainter& painter) {
   painter.setFont(captionFont);
   painter.setPen(ToQColor(kGrey));
   DrawTextFlags(painter, ScaledRect(kHeadingRect), languageText_(191), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, ScaledRect(kActionsHeadingRect), languageText_(192),
+                kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
 void CMacroSelectDlg::keyPressEvent(QKeyEvent* event) {

@@ -109,6 +109,7 @@ class CMacroSelectDlg : public CDlgBase {
   static constexpr unsigned kOkId = 2010;
   static constexpr unsigned kTreeId = 2015;
   static constexpr unsigned kScrollId = 2021;
+  static constexpr unsigned kActionsId = 2020;  // the selected macro's actions, to look at
   static constexpr int kNoMacroEntry = 234;
 
   CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText, CWindowBase* owner);
@@ -126,13 +127,16 @@ class CMacroSelectDlg : public CDlgBase {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  class ActionPreview;
   void UpdateScrollBar();
+  void ShowSelectedActions();
   void End(int result);
 
   MacroLibrary& library_;
   LanguageText languageText_;
   CWindowBase* owner_;
   std::unique_ptr<LibraryTreeModel> model_;
+  std::unique_ptr<ActionPreview> preview_;
   bool created_ = false;
 };
 

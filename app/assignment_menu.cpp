@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kRowHeight = 22;
 constexpr int kMenuImageWidth = 190;
+constexpr int kSubmenuArrowWidth = 14;  // the arrow at the right end of a row with a submenu
 
 QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -40,6 +41,23 @@ int CComboPopup::Height() { return ListHeight(AssignmentMenuItems().size()); }
 const AssignmentMenuItem& CComboPopup::MenuItem(int index) const {
   const auto menu = AssignmentMenuItems();
   return menu[std::min<std::size_t>(static_cast<std::size_t>(std::max(index, 0)), menu.size() - 1)];
+}
+
+void CComboPopup::DrawPopup(QPainter& painter, const Rect&) {
+  painter.setFont(font);
+  const int inset = kPopupStyle.textInset;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PopupItem& item = items[i];
+    const bool lit = static_cast<int>(i) == hoverIndex;
+    const SkinImage& background =
+        item.subMenu ? (lit ? subHighlightImage : subNormalImage) : (lit ? highlightImage : normalImage);
+    DrawImage(painter, background, item.rect, imageSource);
+    painter.setPen(ToQColor(lit ? kPopupStyle.highlightText : kPopupStyle.normalText));
+    // A long text stops short of the submenu arrow.
+    const int right = inset + (item.subMenu ? Scaled(kSubmenuArrowWidth) : 0);
+    DrawTextFlags(painter, item.rect.Inset(inset, 0, right, 0), item.text,
+                  kDtCenter | kDtVCenter | kDtSingleLine | kDtWordEllipsis);
+  }
 }
 
 bool CComboPopup::OnPopupMouseMove(int x, int y) {

@@ -18,6 +18,7 @@ class CComboPopup : public CListPopup {
   const AssignmentMenuItem& MenuItem(int index) const;
 
  protected:
+  void DrawPopup(QPainter& painter, const Rect& client) override;
   bool OnPopupMouseMove(int x, int y) override;
   bool OnPopupLButtonUp(int x, int y) override;
   void FillResult(const PopupItem& item, PopupResult& out) override;

@@ -554,6 +554,9 @@ TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
       item.name = names[i];
       item.isFolder = i == 0;
       if (i > 0) item.macro = std::make_unique<MacroKey>(CreateMacroKey(names[i]));
+      if (i == 2) {
+        for (const std::uint8_t key : {0xE0, 0x51, 0x57}) InsertStroke(*item.macro, item.macro->actionCount, key);
+      }
       ASSERT_TRUE(library.Store({0, i, 0, 0}, std::move(item)));
     }
     SelectedLocation() = {0, 2, 0, 0};
