@@ -204,6 +204,19 @@ TEST_F(AssignmentWindowTest, AClickedComboOpensTheMenuBesideItAndEachSubmenuOnHo
   EXPECT_EQ(passes_, 0);
 }
 
+TEST_F(AssignmentWindowTest, NearTheBottomOfTheScreenTheWholeMenuMovesUpOntoIt) {
+  const QRect area = window_->screen()->availableGeometry();
+  window_->move(window_->x(), area.bottom() - 200);
+  ASSERT_TRUE(WaitFor([&] { return window_->mapToGlobal(QPoint(0, 0)).y() >= area.bottom() - 260; }));
+  OpenMenu(2018);
+  CComboPopup* menu = Menu();
+  EXPECT_EQ(menu->geometry().bottom(), area.bottom()) << "its last item stays on the screen";
+  EXPECT_EQ(menu->x(), window_->mapToGlobal(QPoint(Combo(2018)->rect.left + 161, 0)).x());
+  // A submenu near the bottom moves up as well.
+  OpenSubmenu(11, app::Submenu::kMultimedia);
+  EXPECT_LE(Submenu()->geometry().bottom(), area.bottom());
+}
+
 TEST_F(AssignmentWindowTest, AChosenItemIsStoredShownAndSentInOnePass) {
   struct Case {
     unsigned combo;
