@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/assignment_page.h"
 #include "app/color_palette_dlg.h"
 #include "app/dpi_value_dlg.h"
 #include "app/main_ids.h"
@@ -86,6 +87,7 @@ CPelrinDlg::CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* 
                                 [this](CDlgBase* dialog) { dialogs_.Remove(dialog); });
   MapHandlers();
   profiles_ = std::make_unique<ProfilePage>(*this, program_, driver_);
+  assignments_ = std::make_unique<AssignmentPage>(*this, program_, driver_);
 }
 
 CPelrinDlg::~CPelrinDlg() {

@@ -23,6 +23,7 @@
 namespace pelrin::app {
 
 class ProfilePage;
+class AssignmentPage;
 class COSDDialog;
 class COsdNotifier;
 class CTrayIcon;
@@ -81,6 +82,7 @@ class CPelrinDlg : public CDlgBase {
   void ShowProgress();
   CProgressBarDlg* Progress() const { return progress_.data(); }
   ProfilePage& Profiles() { return *profiles_; }
+  AssignmentPage& Assignments() { return *assignments_; }
   // Closes the open dialogs and ends the program's run.
   void ExitProgram();
   // After the run: writes a pending save at once and takes the tray icon away.
@@ -175,6 +177,7 @@ class CPelrinDlg : public CDlgBase {
   bool osdAsNotification_ = !WindowsCanPlaceThemselves();
   std::unique_ptr<COsdNotifier> osdNotifier_;
   std::unique_ptr<ProfilePage> profiles_;
+  std::unique_ptr<AssignmentPage> assignments_;
   QPointer<CProgressBarDlg> progress_;
 };
 

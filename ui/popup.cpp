@@ -57,7 +57,8 @@ bool CWndPopup::Create(CWindowBase* owner, const Rect& screenRect, unsigned mess
   RepaintPopup();
   move(position);
   show();
-  activateWindow();
+  // A popup that leaves the keyboard to another (a submenu beside its menu) is shown without activation.
+  if (!windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) activateWindow();
   return true;
 }
 
