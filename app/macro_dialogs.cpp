@@ -167,7 +167,7 @@ bool CMacroSmallDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMacroSmallDlg::DrawDecorations(QPainter& painter) {
-  painter.setFont(captionFont);
+  painter.setFont(MakeFont(UiFont().height, UiFont().face, 600));
   painter.setPen(ToQColor(kAttentionStyle.titleText));
   DrawTextFlags(painter, ScaledRect(kTitleRect), title_, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }

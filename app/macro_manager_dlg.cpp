@@ -87,9 +87,9 @@ std::uint32_t LoopBitOf(std::uint8_t loopType) {
 const ControlRow kManagerRows[] = {
     {.id = 2025, .kind = K::kStaticText, .list = 1, .rect = {14, 36, 254, 54}, .lang = 191, .textFormat = kLabel,
      .textColor = kLabelColour},
-    {.id = 2026, .kind = K::kStaticText, .list = 1, .rect = {268, 36, 340, 54}, .lang = 192, .textFormat = kLabel,
+    {.id = 2026, .kind = K::kStaticText, .list = 1, .rect = {268, 36, 320, 54}, .lang = 192, .textFormat = kLabel,
      .textColor = kLabelColour},
-    {.id = 2027, .kind = K::kStaticText, .list = 1, .rect = {426, 208, 516, 229}, .lang = 193, .textFormat = kLabel,
+    {.id = 2027, .kind = K::kStaticText, .list = 1, .rect = {425, 208, 526, 229}, .lang = 193, .textFormat = kLabel,
      .textColor = kLabelColour},
     {.id = 2028, .kind = K::kStaticText, .list = 1, .rect = {288, 266, 516, 285}, .lang = 194, .textFormat = kLabel,
      .textColor = kLabelColour},
@@ -97,11 +97,11 @@ const ControlRow kManagerRows[] = {
      .textColor = kLabelColour},
     {.id = 2030, .kind = K::kStaticText, .list = 1, .rect = {288, 306, 340, 325}, .lang = 196, .textFormat = kLabel,
      .textColor = kLabelColour},
-    {.id = CMacroManagerDlg::kMouseFitText, .kind = K::kStaticText, .list = 1, .rect = {340, 36, 516, 54},
+    {.id = CMacroManagerDlg::kMouseFitText, .kind = K::kStaticText, .list = 1, .rect = {160, 334, 368, 364},
+     .text = "", .flags = kCreateHidden, .textFormat = kDtCenter | kDtVCenter | kDtWordBreak, .textColor = kNoteColour},
+    {.id = CMacroManagerDlg::kHookLimitedText, .kind = K::kStaticText, .list = 1, .rect = {320, 36, 516, 54},
      .text = "", .flags = kCreateHidden, .textFormat = kDtRight | kDtVCenter | kDtSingleLine | kDtWordEllipsis,
      .textColor = kNoteColour},
-    {.id = CMacroManagerDlg::kHookLimitedText, .kind = K::kStaticText, .list = 1, .rect = {162, 334, 366, 364},
-     .text = "", .flags = kCreateHidden, .textFormat = kDtCenter | kDtVCenter | kDtWordBreak, .textColor = kNoteColour},
     {.id = CMacroManagerDlg::kCloseButton, .kind = K::kImageButton, .list = 1, .rect = {503, 8, 518, 23},
      .images = {"skins/exit_nr.png", "skins/exit_ov.png"}},
     {.id = CMacroManagerDlg::kRecordButton, .kind = K::kCheckButton, .list = 1, .rect = {266, 206, 396, 231},
@@ -156,11 +156,11 @@ QString ManagerNoteText(ManagerNote note, bool chinese, const QString& argument,
     case ManagerNote::kInsertCaption:
       return chinese ? QStringLiteral("插入") : QStringLiteral("Insert");
     case ManagerNote::kMouseFit:
-      return (chinese ? QStringLiteral("鼠标只播放 %2 个事件中的前 %1 个") : QStringLiteral("The mouse plays %1 of %2 events"))
+      return (chinese ? QStringLiteral("鼠标只播放前 %1/%2 个事件") : QStringLiteral("Mouse plays %1 of %2 events"))
           .arg(first)
           .arg(second);
     case ManagerNote::kHookLimited:
-      return chinese ? QStringLiteral("只能录制在此窗口中按下的键") : QStringLiteral("Only keys typed in this window are recorded");
+      return chinese ? QStringLiteral("仅录制本窗口的按键") : QStringLiteral("Hears only this window");
     case ManagerNote::kNotWritten:
       return (chinese ? QStringLiteral("无法写入 %1") : QStringLiteral("%1 could not be written.")).arg(argument);
     case ManagerNote::kNothingImported:
@@ -286,7 +286,8 @@ void CMacroManagerDlg::CreateControls(int, int, int, int) {
 }
 
 void CMacroManagerDlg::DrawDecorations(QPainter& painter) {
-  painter.setFont(captionFont);
+  // The title follows the interface scale, as the rest of the window does.
+  painter.setFont(MakeFont(UiFont().height, UiFont().face, 600));
   painter.setPen(ToQColor(Rgb(255, 255, 255)));
   DrawTextFlags(painter, ScaledRect(kTitleRect), Text(kManagerTitleEntry), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }

@@ -315,6 +315,9 @@ TEST_F(MacroManagerTest, The169thEventStopsRecordingAndIsNotStored) {
   EXPECT_TRUE(fit->shown);
   EXPECT_TRUE(fit->displayText.contains(QStringLiteral("125")) && fit->displayText.contains(QStringLiteral("168")))
       << fit->displayText.toStdString();
+  if (const QByteArray folder = qgetenv("PELRIN_SCREENSHOT_DIR"); !folder.isEmpty()) {
+    manager_->grab().toImage().save(QString::fromUtf8(folder) + QStringLiteral("/macro-manager-long-1.0.png"));
+  }
 }
 
 TEST_F(MacroManagerTest, RecordingWithoutAMacroSaysSo) {

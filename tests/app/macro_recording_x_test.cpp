@@ -35,6 +35,9 @@ class MacroRecordingXTest : public WindowFixture, public testing::WithParamInter
       if (injector_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_NE(injector_, nullptr);
+    // A library as a user has it: a folder with a macro, and the macro the keys go to.
+    const MacroItemLocation folder = pelrin::NewFolder(session_->library(), kNoLocation, u"Games").selection;
+    ASSERT_TRUE(pelrin::NewMacro(session_->library(), folder, u"Reload").Succeeded());
     SelectedLocation() = pelrin::NewMacro(session_->library(), kNoLocation, u"Typed").selection;
     manager_ = std::make_unique<M>(MacroManagerSetup{&session_->library(), &SelectedLocation(),
                                                      &session_->model().CurrentRecord(),
@@ -86,6 +89,7 @@ TEST_P(MacroRecordingXTest, KeysTypedOnTheDisplayAreRecorded) {
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   Key(XK_a, false);
   ASSERT_TRUE(WaitFor([&] { return Macro().actionCount >= 3; }, 5000)) << Macro().actionCount << " actions";
+  QTest::qWait(50);
   std::vector<MacroAction> actions = Actions();
   ASSERT_EQ(actions.size(), 3u);
   EXPECT_EQ(actions[0], MakePress(0x41));
@@ -94,9 +98,13 @@ TEST_P(MacroRecordingXTest, KeysTypedOnTheDisplayAreRecorded) {
   EXPECT_LE(PauseMilliseconds(actions[1]), 4095u);
   EXPECT_EQ(actions[2], MakeRelease(0x41));
   EXPECT_EQ(Macro().commandCount, 2);
+  ClickControl(M::kRecordButton);
+  // The whole window as the screen shows it, the count field included.
+  const QImage picture = manager_->grab().toImage();
+  EXPECT_EQ(picture.size(), QSize(static_cast<int>(528 * GetParam()), static_cast<int>(365 * GetParam())));
+  Save(picture, "macro-manager");
 
   // A key held down repeats its press; it is recorded once, then its release.
-  ClickControl(M::kRecordButton);
   ClickControl(M::kPauseCheck);
   ClickControl(M::kRecordButton);
   ASSERT_EQ(Macro().actionCount, 0u) << "a new recording starts the macro empty";
@@ -114,11 +122,6 @@ TEST_P(MacroRecordingXTest, KeysTypedOnTheDisplayAreRecorded) {
   Key(XK_c, false);
   QTest::qWait(100);
   EXPECT_EQ(Macro().actionCount, 4u);
-
-  manager_->Invalidate();
-  const QImage picture = manager_->RenderToImage();
-  EXPECT_EQ(picture.size(), QSize(static_cast<int>(528 * GetParam()), static_cast<int>(365 * GetParam())));
-  Save(picture, "macro-manager");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, MacroRecordingXTest, testing::Values(1.0F, 2.0F),
