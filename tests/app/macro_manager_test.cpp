@@ -3,6 +3,7 @@
 // and the main window's macro-manager button.
 #include <QLineEdit>
 #include <QTimer>
+#include <QWheelEvent>
 #include <fstream>
 #include <iterator>
 
@@ -461,6 +462,106 @@ TEST_F(MacroManagerTest, InsertWithoutAMacroAndIntoAFullMacroIsRefused) {
     manager_.reset();
   }
   EXPECT_EQ(Library().Item(full).macro->actionCount, 167u);
+}
+
+// ---- changing and deleting actions, scrolling ----
+
+TEST_F(MacroManagerTest, ActionsAreChangedAndDeletedInPlace) {
+  SelectedLocation() = AddMacro(u"M", {MakePress(0x41), MakePause(100), MakeRelease(0x41), MakePress(0xE0)});
+  OpenManager();
+  const MacroKey& macro = *manager_->CurrentMacro();
+  CImageShowList* list = manager_->Actions();
+  ASSERT_NE(list, nullptr);
+  const auto clickRow = [&](int row) {
+    const QPoint at(list->rect.left + 20, list->rect.top + row * ListRowHeight() + ListRowHeight() / 2);
+    QTest::mouseMove(manager_.get(), QPoint(1, 1));
+    QTest::mouseMove(manager_.get(), at);
+    QTest::mouseClick(manager_.get(), Qt::LeftButton, {}, at);
+  };
+
+  // A pause takes the typed milliseconds; a key takes the next key heard; a mouse action stays.
+  int answered = 0;
+  clickRow(1);
+  ASSERT_EQ(manager_->SelectedAction(), 1);
+  AnswerWhenOpen<CActionTimeModifyDlg>(
+      [](CActionTimeModifyDlg* dialog) {
+        EXPECT_EQ(dialog->Edit()->text(), QStringLiteral("100"));
+        dialog->Edit()->setText(QStringLiteral("99999999"));
+        dialog->SendMessage(CMacroSmallDlg::kOkId, 0, kNotifyClicked);
+      },
+      &answered);
+  ClickControl(M::kChangeActionButton);
+  ASSERT_EQ(answered, 1);
+  EXPECT_EQ(macro.actions[1], MakePause(15300000)) << "a typed pause is held to 15300000 ms";
+  clickRow(0);
+  AnswerWhenOpen<CActionKeyModifyDlg>(
+      [](CActionKeyModifyDlg* dialog) {
+        const KeyHookEvent key{0x42, false, 5};
+        dialog->SendMessage(kKeyHookMessage, KeyEventWParam(key), KeyEventLParam(key));
+        dialog->SendMessage(CMacroSmallDlg::kOkId, 0, kNotifyClicked);
+      },
+      &answered);
+  ClickControl(M::kChangeActionButton);
+  ASSERT_EQ(answered, 2);
+  EXPECT_EQ(macro.actions[0], Word(0x42, 0, 0, 0));
+  clickRow(3);
+  ClickControl(M::kChangeActionButton);
+  Spin(100);
+  EXPECT_EQ(answered, 2) << "no dialog for a mouse action";
+  EXPECT_EQ(macro.actions[3], Word(0xE0, 0, 0, 0));
+
+  // Deleting the last row selects the one above; an event lowers the count of events.
+  ClickControl(M::kDeleteActionButton);
+  EXPECT_EQ(macro.actionCount, 3u);
+  EXPECT_EQ(macro.commandCount, 2);
+  EXPECT_EQ(manager_->SelectedAction(), 2);
+  clickRow(1);
+  ClickControl(M::kDeleteActionButton);
+  EXPECT_EQ(ActionsOf(macro), (std::vector<MacroAction>{Word(0x42, 0, 0, 0), Word(0x41, 0x80, 0, 0)}));
+  EXPECT_EQ(macro.commandCount, 2) << "a pause is no event";
+  EXPECT_EQ(manager_->SelectedAction(), 1);
+}
+
+TEST_F(MacroManagerTest, TheWheelAndTheScrollBarMoveTheListUnderThem) {
+  for (int k = 0; k < 30; ++k) AddMacro(u"Macro " + FromUtf8(std::to_string(k)));
+  OpenManager();
+  CEditShowList* tree = manager_->Tree();
+  ASSERT_NE(tree, nullptr);
+  const int visible = VisibleListRows(tree->rect.Height());
+  ASSERT_LT(visible, 30);
+  const auto wheel = [&](const QPoint& at, int delta) {
+    QWheelEvent event(at, manager_->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(manager_.get(), &event);
+  };
+  const QPoint overTree = tree->rect.ToQRect().center();
+  wheel(overTree, -2 * 120);
+  EXPECT_EQ(tree->topRow, 2) << "toward the user scrolls down, a row a notch";
+  wheel(overTree, 120);
+  EXPECT_EQ(tree->topRow, 1);
+  wheel(manager_->Actions()->rect.ToQRect().center(), -120);
+  EXPECT_EQ(tree->topRow, 1) << "the wheel moves the list under the pointer only";
+  wheel(overTree, 100 * 120);
+  EXPECT_EQ(tree->topRow, 0);
+
+  auto* bar = dynamic_cast<CVScrollBar*>(manager_->GetControl(M::kTreeScrollBar));
+  ASSERT_NE(bar, nullptr);
+  const auto clickBar = [&](int y) {
+    const QPoint at(bar->rect.left + bar->rect.Width() / 2, y);
+    QTest::mouseMove(manager_.get(), QPoint(1, 1));
+    QTest::mouseMove(manager_.get(), at);
+    QTest::mouseClick(manager_.get(), Qt::LeftButton, {}, at);
+  };
+  clickBar(bar->TrackBottom() + 3);
+  EXPECT_EQ(tree->topRow, 1) << "the down arrow";
+  clickBar(bar->TrackBottom() - 2);
+  EXPECT_EQ(tree->topRow, 1 + visible - 1) << "the track below the thumb: a page less a row";
+  clickBar(bar->TrackBottom() - 2);
+  clickBar(bar->TrackBottom() - 2);
+  EXPECT_EQ(tree->topRow, 30 - visible) << "not past the last page";
+  EXPECT_EQ(bar->GetScrollPos(), tree->topRow);
+  clickBar(bar->TrackTop() - 3);
+  EXPECT_EQ(tree->topRow, 29 - visible) << "the up arrow";
 }
 
 // ---- the tree's context menu ----
