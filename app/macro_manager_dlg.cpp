@@ -12,6 +12,7 @@
 #include "app/key_hook_bridge.h"
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
+#include "device/encoding.h"
 #include "device/sync.h"
 #include "app/macro_dialogs.h"
 #include "macros/key_event.h"
@@ -988,7 +989,7 @@ void RunMacroManager(CDlgBase& owner, ProgramSession& program, SessionDriver& dr
   }
   const ProfileRecord& profile = program.model().CurrentRecord();
   const bool playsMacro = std::any_of(profile.keyAssignments.begin(), profile.keyAssignments.end(),
-                                      [](const KeyAssignment& slot) { return slot.value[0] == 0x90; });
+                                      [](const KeyAssignment& slot) { return slot.value[0] == kMacroCategory; });
   if (playsMacro) driver.SyncNow(kKeysChanged);
 }
 

@@ -443,6 +443,33 @@ TEST_F(MacroManagerTest, InsertMenuAddsClicksAndKeyStrokesAfterThePopupHasGone) 
                                                          Word(3, 0, 0, 0x32), Word(0x5A, 0x80, 0, 0)}));
   EXPECT_EQ(macro.commandCount, 5);
   EXPECT_EQ(manager_->SelectedAction(), 6);
+
+  // A pause goes in after the selection; right after a pause, that pause is changed instead.
+  const auto answerPause = [](const char* typed, QString* shown, int* answered) {
+    AnswerWhenOpen<CActionTimeModifyDlg>(
+        [typed, shown](CActionTimeModifyDlg* dialog) {
+          *shown = dialog->Edit()->text();
+          dialog->Edit()->setText(QString::fromLatin1(typed));
+          dialog->SendMessage(CMacroSmallDlg::kOkId, 0, kNotifyClicked);
+        },
+        answered);
+  };
+  QString shown;
+  int paused = 0;
+  answerPause("250", &shown, &paused);
+  manager_->RunInsertCommand(InsertCommand::kPause);
+  ASSERT_EQ(paused, 1);
+  EXPECT_EQ(shown, QStringLiteral("100"));
+  ASSERT_EQ(macro.actionCount, 8u);
+  EXPECT_EQ(macro.actions[7], Word(3, 0x00, 0x00, 0xFA));
+  EXPECT_EQ(manager_->SelectedAction(), 7);
+  answerPause("300", &shown, &paused);
+  manager_->RunInsertCommand(InsertCommand::kPause);
+  ASSERT_EQ(paused, 2);
+  EXPECT_EQ(shown, QStringLiteral("250"));
+  EXPECT_EQ(macro.actionCount, 8u) << "no second pause";
+  EXPECT_EQ(macro.actions[7], Word(3, 0x00, 0x01, 0x2C));
+  EXPECT_EQ(macro.commandCount, 5);
 }
 
 TEST_F(MacroManagerTest, InsertWithoutAMacroAndIntoAFullMacroIsRefused) {
