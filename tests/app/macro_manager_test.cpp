@@ -132,9 +132,10 @@ class MacroManagerTest : public WindowFixture {
     return made.selection;
   }
 
-  void OpenManager() {
+  void OpenManager(std::optional<std::filesystem::path> libraryFile = std::nullopt) {
     manager_ = std::make_unique<M>(MacroManagerSetup{&Library(), &SelectedLocation(),
-                                                     &session_->model().CurrentRecord(), LibraryFile(),
+                                                     &session_->model().CurrentRecord(),
+                                                     libraryFile.value_or(LibraryFile()),
                                                      session_->model().language},
                                    window_.get());
     manager_->ShowModeless();
@@ -777,6 +778,23 @@ TEST_F(MacroManagerTest, ClosingSavesTheLibraryWithNoSelection) {
   EXPECT_EQ(file.rfind(u"[MacroLibrary]\nMacroKeyIndex=", 0), 0u);
   EXPECT_NE(file.find(u"\nSelect Locaton:stage=-1;stage0Index=0;stage1Index=0;stage2Index=0;\n"), std::u16string::npos);
   EXPECT_NE(file.find(u"++++++++MacroItemName=Kept\n"), std::u16string::npos);
+}
+
+TEST_F(MacroManagerTest, ALibraryThatCannotBeWrittenIsReported) {
+  AddMacro(u"Kept");
+  // A folder where the file should be: no save can replace it.
+  const std::filesystem::path blocked = session_->folders().config / "blocked.mlf";
+  std::filesystem::create_directory(blocked);
+  OpenManager(blocked);
+  QString message;
+  int said = 0;
+  AnswerAttention(&message, &said);
+  ClickControl(M::kCloseButton);
+  ASSERT_TRUE(WaitFor([&] { return said == 1; }));
+  EXPECT_TRUE(message.contains(QString::fromStdString(blocked.string()))) << message.toStdString();
+  ASSERT_TRUE(manager_->SaveFailure().has_value());
+  EXPECT_FALSE(manager_->isVisible());
+  EXPECT_TRUE(Library().Item({0, 0, 0, 0}).IsMacro()) << "the library in memory is kept";
 }
 
 TEST_F(MacroManagerTest, TheMacroManagerButtonRefreshesBoundMacrosInOnePass) {
