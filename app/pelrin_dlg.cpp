@@ -16,6 +16,7 @@
 #include "app/assignment_page.h"
 #include "app/color_palette_dlg.h"
 #include "app/dpi_value_dlg.h"
+#include "app/macro_manager_dlg.h"
 #include "app/main_ids.h"
 #include "app/page_logic.h"
 #include "app/firmware_reset_dlg.h"
@@ -181,6 +182,10 @@ void CPelrinDlg::MapHandlers() {
   onClick(kApplyButton, [this] { driver_.SyncNow(kKeysChanged | kSettingsChanged); });
   onClick(kSystemMouseSettings, [this] { OpenSystemMouseSettings(); });
   onClick(kFactoryResetButton, [this] { FactoryReset(); });
+  onClick(kMacroManagerButton, [this] {
+    RunMacroManager(*this, program_, driver_);
+    LoadPageSettings();
+  });
   onClick(kLogoLink, [this] { OpenProjectPage(); });
   for (const unsigned header : {kHeaderDpi, kHeaderPolling, kHeaderLift, kHeaderSensor}) {
     onClick(header, [this, header] { OnRightHeader(header); });

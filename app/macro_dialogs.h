@@ -1,0 +1,143 @@
+// The small dialogs of the macro manager: naming a macro or folder, renaming an item, changing a pause or
+// a key of the action list, and the OK/cancel question before a tree item is deleted.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "macros/macro_key.h"
+#include "ui/dlg_base.h"
+
+class QLineEdit;
+
+namespace pelrin::app {
+
+class KeyHookBridge;
+
+using LanguageText = std::function<QString(int entry)>;
+
+// 319 x 102: a title, an optional one-line edit field 2017, OK, cancel and the close button.
+class CMacroSmallDlg : public CDlgBase {
+ public:
+  static constexpr unsigned kCloseId = 2004;
+  static constexpr unsigned kOkId = 2010;
+  static constexpr unsigned kCancelId = 2011;
+  static constexpr unsigned kEditId = 2017;
+
+  CMacroSmallDlg(LanguageText languageText, int titleEntry, bool withEdit, QWidget* parent);
+
+  QLineEdit* Edit() const { return edit_; }
+  QString Title() const { return title_; }
+  // What the OK button and Enter do; subclasses may refuse and keep the dialog open.
+  virtual void Accept() { End(kIdOk); }
+  void End(int result);
+
+ protected:
+  void CreateControls(int left, int top, int right, int bottom) override;
+  void DrawDecorations(QPainter& painter) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Extra controls and the edit field's start; called once the buttons exist.
+  virtual void CreateContent() {}
+  // A key typed into the edit field; true swallows it.
+  virtual bool FilterEditKey(QKeyEvent*) { return false; }
+  QString Text(int entry) const { return languageText_ ? languageText_(entry) : QString(); }
+  void ShowAttention(int entry);
+
+  LanguageText languageText_;
+
+ private:
+  QString title_;
+  bool withEdit_;
+  bool created_ = false;
+  QLineEdit* edit_ = nullptr;
+};
+
+// Names a new macro (title entry 239) or folder (243); OK with the typed text.
+class CMacroKeyOrFolderNameDlg : public CMacroSmallDlg {
+ public:
+  enum class Kind { kMacro, kFolder };
+  CMacroKeyOrFolderNameDlg(LanguageText languageText, Kind kind, QWidget* parent = nullptr);
+  const std::u16string& Name() const { return name_; }
+  void Accept() override;
+
+ protected:
+  void CreateContent() override;
+
+ private:
+  std::u16string name_;
+};
+
+// Renames a tree item (title 238); opens with the old name and ends with cancel when it is unchanged.
+class CMacroKeyRenameDlg : public CMacroSmallDlg {
+ public:
+  CMacroKeyRenameDlg(LanguageText languageText, std::u16string oldName, QWidget* parent = nullptr);
+  const std::u16string& Name() const { return name_; }
+  void Accept() override;
+
+ protected:
+  void CreateContent() override;
+
+ private:
+  std::u16string oldName_;
+  std::u16string name_;
+};
+
+// Changes a pause (title 220): the milliseconds as digits, at most 15300000.
+class CActionTimeModifyDlg : public CMacroSmallDlg {
+ public:
+  CActionTimeModifyDlg(LanguageText languageText, std::uint32_t milliseconds, QWidget* parent = nullptr);
+  // The pause word OK leaves.
+  MacroAction Action() const { return MakePause(milliseconds_); }
+  std::uint32_t Milliseconds() const { return milliseconds_; }
+  void Accept() override;
+
+ protected:
+  void CreateContent() override;
+  bool FilterEditKey(QKeyEvent* event) override;
+
+ private:
+  std::uint32_t milliseconds_;
+};
+
+// Changes a key (title 221): the next key typed anywhere becomes the pending key, its name shown in static
+// text 2012. The keyboard hook runs while the dialog is open.
+class CActionKeyModifyDlg : public CMacroSmallDlg {
+ public:
+  static constexpr unsigned kKeyNameId = 2012;
+  CActionKeyModifyDlg(LanguageText languageText, std::uint8_t pendingCode, QWidget* parent = nullptr);
+  ~CActionKeyModifyDlg() override;
+  std::uint8_t PendingCode() const { return pendingCode_; }
+  KeyHookBridge* Hook() const { return hook_; }
+
+ protected:
+  bool OnInitDialog() override;
+  void CreateContent() override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  void ShowPendingName();
+  std::uint8_t pendingCode_;
+  KeyHookBridge* hook_ = nullptr;  // a child of the dialog
+};
+
+// The question before a tree item is deleted (entry 232), with OK and cancel.
+class CMacroQuestionDlg : public CMacroSmallDlg {
+ public:
+  CMacroQuestionDlg(LanguageText languageText, int questionEntry, QWidget* parent = nullptr);
+  QString Question() const { return question_; }
+
+ protected:
+  void DrawDecorations(QPainter& painter) override;
+
+ private:
+  QString question_;
+};
+
+// A key code the key dialog takes: a key of the name table, not a pause code or a mouse pseudo-key.
+bool IsChoosableKey(std::uint8_t code);
+
+}  // namespace pelrin::app

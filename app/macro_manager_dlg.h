@@ -1,0 +1,202 @@
+// The macro manager: the library's tree, the selected macro's actions, its play-back mode, recording
+// from the keyboard, the insert menu, the tree's context menu and the macro files.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/macro_popups.h"
+#include "app/macro_tree_model.h"
+#include "macros/macro_library.h"
+#include "macros/macro_recorder.h"
+#include "settings/language.h"
+#include "settings/profile_record.h"
+#include "ui/dlg_base.h"
+#include "ui/list_controls.h"
+#include "ui/selections.h"
+
+class QLineEdit;
+
+namespace pelrin {
+class CCheckButton;
+class CVScrollBar;
+class ProgramSession;
+class SessionDriver;
+}  // namespace pelrin
+
+namespace pelrin::app {
+
+class KeyHookBridge;
+
+// What the manager works on; everything outlives the window.
+struct MacroManagerSetup {
+  MacroLibrary* library = nullptr;
+  MacroItemLocation* selection = nullptr;       // the tree selection the macro windows share
+  const ProfileRecord* currentProfile = nullptr;  // its buttons keep their macros from being deleted
+  std::filesystem::path libraryFile;            // written when the window closes and when recording stops
+  const LanguageTable* language = nullptr;
+};
+
+// One file dialog of the macro files: save or open, its title, its filter ("mkf file(*.mkf)"), the
+// extension added to a name without one, and the name it offers.
+struct MacroFileRequest {
+  bool save = false;
+  QString title;
+  QString filter;
+  QString defaultSuffix;
+  QString initialName;
+};
+
+// Texts of the manager that no language entry carries, in English or Chinese.
+enum class ManagerNote { kInsertCaption, kMouseFit, kHookLimited, kNotWritten, kNothingImported };
+QString ManagerNoteText(ManagerNote note, bool chinese, const QString& argument = {}, int first = 0, int second = 0);
+
+class CMacroManagerDlg : public CDlgBase {
+ public:
+  static constexpr int kWidth = 528;
+  static constexpr int kHeight = 365;
+
+  static constexpr unsigned kCloseButton = 2004;
+  static constexpr unsigned kHiddenImportButton = 2010;
+  static constexpr unsigned kHiddenExportButton = 2011;
+  static constexpr unsigned kNewMacroButton = 2012;
+  static constexpr unsigned kDeleteItemButton = 2013;
+  static constexpr unsigned kTreeList = 2015;
+  static constexpr unsigned kPauseCheck = 2017;
+  static constexpr unsigned kRecordButton = 2018;
+  static constexpr unsigned kActionList = 2020;
+  static constexpr unsigned kTreeScrollBar = 2021;
+  static constexpr unsigned kActionScrollBar = 2022;
+  static constexpr unsigned kChangeActionButton = 2023;
+  static constexpr unsigned kDeleteActionButton = 2024;
+  static constexpr unsigned kLoopOnceRadio = 2031;     // loop type 1
+  static constexpr unsigned kLoopOtherRadio = 2032;    // loop type 4
+  static constexpr unsigned kLoopCountedRadio = 2033;  // loop type 2, with the count
+  static constexpr unsigned kCountField = 2034;
+  static constexpr unsigned kInsertCombo = 2035;
+  static constexpr unsigned kMouseFitText = 3001;
+  static constexpr unsigned kHookLimitedText = 3002;
+
+  static constexpr unsigned kInsertComboMessage = 1166;
+  static constexpr unsigned kInsertResultMessage = 1167;
+  static constexpr unsigned kTreeMenuResultMessage = 1169;
+
+  static constexpr int kInsertPopupSlot = 0;
+  static constexpr int kTreeMenuPopupSlot = 1;
+
+  explicit CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent = nullptr);
+  ~CMacroManagerDlg() override;
+
+  // Asks for a macro file; an empty answer cancels. The program shows Qt's file dialog; tests answer.
+  std::function<QString(const MacroFileRequest&)> chooseFile;
+
+  // State, for the window's own rules and for tests.
+  MacroKey* CurrentMacro() const;
+  bool Recording() const { return recorder_.IsRecording(); }
+  int SelectedAction() const;
+  KeyHookBridge& Hook() const { return *hook_; }
+  CEditShowList* Tree() const;
+  CImageShowList* Actions() const;
+  QLineEdit* CountField() const { return countField_; }
+  const RadioSelection& LoopRadios() const { return loopRadios_; }
+  // The last failed write of the library file, if any.
+  const std::optional<std::string>& SaveFailure() const { return saveFailure_; }
+
+  // The commands, as the menus and buttons run them.
+  void RunTreeCommand(TreeCommand command);
+  void RunInsertCommand(InsertCommand command);
+  void OpenInsertMenu();
+  // Opens the context menu with its top-left at a client point, for what the right-click hit.
+  void OpenTreeMenu(int x, int y, TreeHit hit);
+  void NewMacro();
+  void NewFolder();
+  void RenameItem();
+  void DeleteItem();
+  void ChangeAction();
+  void DeleteAction();
+  void ExportMacro();
+  void ImportMacro();
+  void ExportAll();
+  void ImportAll();
+  // Saves the library and ends the dialog.
+  void Close();
+
+ protected:
+  bool OnInitDialog() override;
+  void CreateControls(int left, int top, int right, int bottom) override;
+  void DrawDecorations(QPainter& painter) override;
+  void OnCloseRequest() override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class ActionModel;
+
+  QString Text(int entry) const;
+  QString Note(ManagerNote note, const QString& argument = {}, int first = 0, int second = 0) const;
+  void ShowAttention(int entry);
+  void ShowAttentionText(const QString& text);
+  void MapHandlers();
+  void SaveLibrary();
+
+  // The tree and the lists.
+  void OnTreeClicked();
+  void OnTreeRightClicked(const ClickPosition* position);
+  void AfterSelectionChange();
+  void AfterLibraryChange(const MacroItemLocation& selection);
+  void UpdateScrollBars();
+  void ScrollList(unsigned scrollBar, int part);
+  void ScrollTreeTo(int topRow);
+  void ScrollActionsTo(int topRow);
+  void ShowActionRow(int row);
+  void RefreshLoopControls();
+  void RefreshNotes();
+  void OnLoopRadio(unsigned id);
+  void OnCountChanged();
+
+  // Recording.
+  void OnRecordButton();
+  void StartRecording(MacroKey& macro);
+  void StopRecording(bool limitReached);
+  void OnKeyEvent(std::uint32_t wparam, std::uint32_t lparam);
+  void SetControlsForRecording(bool recording);
+
+  // Deferred commands.
+  void RunPending();
+  void InsertPause(MacroKey& macro, std::size_t position);
+  void InsertKeyStroke(MacroKey& macro, std::size_t position);
+  QString ChooseFileWithDialog(const MacroFileRequest& request);
+  std::filesystem::path ToPath(const QString& path) const;
+  void ReportEdit(int languageEntry);
+
+  MacroManagerSetup setup_;
+  LibraryTreeModel treeModel_;
+  std::unique_ptr<ActionModel> actionModel_;
+  RadioSelection loopRadios_;
+  MacroRecorder recorder_;
+  KeyHookBridge* hook_ = nullptr;  // a child of the window
+  QLineEdit* countField_ = nullptr;
+  Rect countFieldRect_;
+  const MacroKey* shownMacro_ = nullptr;
+  bool fillingCount_ = false;
+  bool created_ = false;
+  bool closing_ = false;
+  bool pendingInsert_ = false;
+  InsertCommand insertCommand_ = InsertCommand::kLeftClick;
+  bool pendingListCommand_ = false;
+  TreeCommand listCommand_ = TreeCommand::kNewMacro;
+  int wheelRemainder_ = 0;
+  std::optional<std::string> saveFailure_;
+};
+
+// The main window's macro-manager button: opens the manager on the program's library modally; after it
+// closed, reads the library back from its file, and when a button of the current profile plays a macro,
+// runs one pass at once that copies the bound macros afresh. The caller then refreshes its controls.
+void RunMacroManager(CDlgBase& owner, ProgramSession& program, SessionDriver& driver);
+
+}  // namespace pelrin::app
