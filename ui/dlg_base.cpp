@@ -100,10 +100,13 @@ const CDlgBase::ControlList& CDlgBase::Controls(int list) const {
 }
 
 void CDlgBase::DrawControls(QPainter& painter, const Rect& update) {
+  // A partial repaint clips the painter; controls outside the clip are not drawn at all.
+  const QRegion clip = painter.hasClipping() ? painter.clipRegion() : QRegion();
   for (const ControlList& list : lists_) {
     for (const auto& control : list) {
       if (!control || !control->IsDisplayed()) continue;
       if (control->rect.Intersected(update).IsEmpty()) continue;
+      if (painter.hasClipping() && !clip.intersects(control->rect.ToQRect())) continue;
       control->Draw(painter, update);
     }
   }
@@ -273,9 +276,17 @@ QImage CDlgBase::RenderToImage() {
 
 void CDlgBase::paintEvent(QPaintEvent* event) {
   if (isMinimized()) return;
-  RenderInto(buffer_);
+  if (buffer_.size() != size() || buffer_.format() != QImage::Format_RGB32) {
+    RenderInto(buffer_);
+  } else {
+    // The buffer keeps the rest of the window: only what was invalidated is drawn again, so a battery
+    // level that changes each second redraws the battery and not the whole window.
+    QPainter painter(&buffer_);
+    painter.setClipRegion(event->region());
+    DrawWindow(painter, {0, 0, width(), height()});
+  }
   QPainter painter(this);
-  painter.drawImage(event->rect(), buffer_, event->rect());
+  for (const QRect& part : event->region()) painter.drawImage(part, buffer_, part);
 }
 
 // ---- mouse routing ----

@@ -4,10 +4,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImageReader>
+#include <QResource>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "settings/language.h"
+#include "skins/pixel_file.h"
 #include "ui/ui_scale.h"
 
 namespace pelrin {
@@ -45,24 +51,74 @@ QString SkinPath(const QString& relativeName) {
   return AppFolder() + name;
 }
 
-bool SkinImage::LoadFile(const QString& path) {
-  // A window loads the same few skin files for dozens of controls: each file is decoded once and its
-  // pixels are shared (QImage copies share their data until one is changed). Never destroyed: images
-  // must not outlive the application object at exit.
+namespace {
+
+// A window loads the same few skin files for dozens of controls: each file's size is read once and
+// its pixels are decoded once and shared (QImage copies share their data until one is changed).
+// Never destroyed: images must not outlive the application object at exit.
+std::map<QString, QImage>& DecodedFiles() {
   static auto& decoded = *new std::map<QString, QImage>;
-  if (auto found = decoded.find(path); found != decoded.end()) {
+  return decoded;
+}
+std::map<QString, QSize>& FileSizes() {
+  static auto& sizes = *new std::map<QString, QSize>;
+  return sizes;
+}
+
+QImage ForDrawing(const QImage& image) {
+  if (image.isNull()) return {};
+  // Opaque pixels are drawn as they are; everything else is blended from premultiplied pixels.
+  if (image.format() == QImage::Format_RGB32) return image;
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+bool SkinImage::LoadFile(const QString& path) {
+  Reset();
+  if (auto found = DecodedFiles().find(path); found != DecodedFiles().end()) {
     image_ = found->second;
-    cache_.clear();
-    nextSlot_ = 0;
+    size_ = image_.size();
     return true;
   }
-  SetImage(QImage(path));
-  if (!image_.isNull()) decoded.emplace(path, image_);
-  return !image_.isNull();
+  auto known = FileSizes().find(path);
+  if (known == FileSizes().end()) {
+    QImageReader reader(path);
+    QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid() && reader.canRead()) {
+      // A format that cannot tell its size without decoding: decode now.
+      const QImage decoded = ForDrawing(reader.read());
+      if (decoded.isNull()) return false;
+      DecodedFiles().emplace(path, decoded);
+      image_ = decoded;
+      size_ = decoded.size();
+      return true;
+    }
+    if (size.isEmpty()) return false;
+    known = FileSizes().emplace(path, size).first;
+  }
+  size_ = known->second;
+  pendingPath_ = path;
+  return true;
+}
+
+const QImage& SkinImage::Image() const {
+  if (!pendingPath_.isEmpty()) {
+    auto found = DecodedFiles().find(pendingPath_);
+    if (found == DecodedFiles().end()) {
+      // A file that is damaged past its header draws nothing.
+      found = DecodedFiles().emplace(pendingPath_, ForDrawing(QImage(pendingPath_))).first;
+    }
+    image_ = found->second.size() == size_ ? found->second : QImage();
+    pendingPath_.clear();
+  }
+  return image_;
 }
 
 void SkinImage::SetImage(QImage image) {
-  image_ = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  image_ = ForDrawing(image);
+  pendingPath_.clear();
+  size_ = image_.size();
   cache_.clear();
   nextSlot_ = 0;
 }
@@ -73,7 +129,8 @@ const QImage& SkinImage::Scaled(const QRect& source, const QSize& size) const {
   for (const CachedCopy& copy : cache_) {
     if (copy.source == source && copy.size == size) return copy.image;
   }
-  QImage part = source == image_.rect() ? image_ : image_.copy(source);
+  const QImage& whole = Image();
+  QImage part = source == whole.rect() ? whole : whole.copy(source);
   CachedCopy copy{source, size, part.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)};
   if (cache_.size() < kCacheSlots) {
     cache_.push_back(std::move(copy));
@@ -99,7 +156,35 @@ bool LoadSkinImage(SkinImage& slot, const QString& relativeName, int& width, int
   return true;
 }
 
-QImage LoadEmbeddedImage(int id) {
+namespace {
+
+// An embedded pixel file (skins/pixel_file.h). Stored uncompressed, its pixels lie in the executable's
+// read-only pages: the image is drawn from them in place, and only the pages drawn are ever read in.
+QImage LoadPixelResource(const QString& path) {
+  const QResource resource(path);
+  if (!resource.isValid()) return {};
+  const QByteArray bytes = resource.compressionAlgorithm() == QResource::NoCompression
+                               ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                                         static_cast<qsizetype>(resource.size()))
+                               : resource.uncompressedData();
+  const std::optional<skins::PixelFileLayout> layout =
+      skins::ReadPixelFileHeader(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size()));
+  if (!layout) return {};
+  const auto* pixels = reinterpret_cast<const uchar*>(bytes.constData()) + skins::kPixelFileHeaderBytes;
+  const QImage view(pixels, layout->width, layout->height, layout->width * 4, QImage::Format_RGB32);
+  // Compressed data lives only as long as `bytes`; unaligned pixels cannot be read as 32-bit words.
+  const bool inPlace = resource.compressionAlgorithm() == QResource::NoCompression &&
+                       reinterpret_cast<std::uintptr_t>(pixels) % alignof(std::uint32_t) == 0;
+  return inPlace ? view : view.copy();
+}
+
+QImage LoadEmbeddedImageOnce(int id) {
+  const QString pixelFile = QStringLiteral(":/pelrin/res/%1.pixels").arg(id);
+  if (QFile::exists(pixelFile)) {
+    QImage image = LoadPixelResource(pixelFile);
+    if (!image.isNull()) return image;
+  }
   for (const char* suffix : {".png", ".bmp"}) {
     const QString path = QStringLiteral(":/pelrin/res/%1%2").arg(id).arg(QLatin1String(suffix));
     if (QFile::exists(path)) {
@@ -109,6 +194,20 @@ QImage LoadEmbeddedImage(int id) {
   }
   Missing().append(QStringLiteral(":/pelrin/res/%1").arg(id));
   return {};
+}
+
+}  // namespace
+
+QImage LoadEmbeddedImage(int id) {
+  // Every window asks for the program icon: small images are decoded once and kept; large ones (a
+  // dialog's picture) are freed with the dialog. Never destroyed: images must not outlive the
+  // application object at exit.
+  constexpr qsizetype kKeptBytes = 256 * 256 * 4;
+  static auto& kept = *new std::map<int, QImage>;
+  if (auto found = kept.find(id); found != kept.end()) return found->second;
+  QImage image = LoadEmbeddedImageOnce(id);
+  if (!image.isNull() && image.sizeInBytes() <= kKeptBytes) kept.emplace(id, image);
+  return image;
 }
 
 bool SetStripImage(SkinImage& slot, QImage image, int& frameWidth, int& frameHeight) {
@@ -125,6 +224,7 @@ bool LoadStripImage(SkinImage& slot, int id, int& frameWidth, int& frameHeight) 
 
 QImage ToFrameBitmap(const QImage& image) {
   if (image.isNull()) return {};
+  if (image.format() == QImage::Format_RGB32) return image;  // opaque already
   QImage opaque(image.size(), QImage::Format_RGB32);
   opaque.fill(Qt::black);
   QPainter painter(&opaque);
@@ -157,12 +257,21 @@ bool AverageColour(const QImage& image, ColorRef& colour) {
   std::uint64_t red = 0;
   std::uint64_t green = 0;
   std::uint64_t blue = 0;
+  const int width = pixels.width();
   for (int y = 0; y < pixels.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
-      red += static_cast<std::uint64_t>(qRed(row[x]));
-      green += static_cast<std::uint64_t>(qGreen(row[x]));
-      blue += static_cast<std::uint64_t>(qBlue(row[x]));
+    // Red and blue are summed side by side in one word: 256 pixels of at most 255 each fill 16 bits.
+    for (int start = 0; start < width; start += 256) {
+      const int end = std::min(width, start + 256);
+      std::uint32_t redAndBlue = 0;
+      std::uint32_t greens = 0;
+      for (int x = start; x < end; ++x) {
+        redAndBlue += row[x] & 0x00FF00FFU;
+        greens += (row[x] >> 8) & 0xFFU;
+      }
+      red += redAndBlue >> 16;
+      blue += redAndBlue & 0xFFFFU;
+      green += greens;
     }
   }
   const auto count = static_cast<std::uint64_t>(pixels.width()) * static_cast<std::uint64_t>(pixels.height());

@@ -20,16 +20,20 @@ void SetAppFolder(const QString& folder);  // tests and tools point it elsewhere
 QString SkinPath(const QString& relativeName);
 
 // One loaded image and the scaled copies drawn from it. Drawing the same part at the same size again
-// reuses the copy, so a repaint does not rescale anything.
+// reuses the copy, so a repaint does not rescale anything. A skin file is decoded when it is first
+// drawn: loading reads only its size, so the hover and pressed looks of a button, and the controls of
+// a page that is not shown, cost nothing until they appear.
 class SkinImage {
  public:
+  // Reads the file's size; false (and an empty slot) when it cannot be read as an image.
   bool LoadFile(const QString& path);
   void SetImage(QImage image);
   void Reset();
-  bool IsNull() const { return image_.isNull(); }
-  int Width() const { return image_.width(); }
-  int Height() const { return image_.height(); }
-  const QImage& Image() const { return image_; }
+  bool IsNull() const { return size_.isEmpty(); }
+  int Width() const { return size_.width(); }
+  int Height() const { return size_.height(); }
+  // The pixels, decoded on first use; opaque images stay RGB32, the rest are premultiplied ARGB32.
+  const QImage& Image() const;
   // The part `source` stretched to `size` with nearest-neighbour sampling.
   const QImage& Scaled(const QRect& source, const QSize& size) const;
 
@@ -40,7 +44,9 @@ class SkinImage {
     QImage image;
   };
   static constexpr std::size_t kCacheSlots = 4;
-  QImage image_;
+  mutable QImage image_;
+  mutable QString pendingPath_;  // a file whose pixels are not decoded yet
+  QSize size_;
   mutable std::vector<CachedCopy> cache_;
   mutable std::size_t nextSlot_ = 0;
 };
@@ -53,7 +59,8 @@ bool LoadSkinImage(SkinImage& slot, const QString& relativeName, int& width, int
 QStringList MissingSkinFiles();
 void ClearMissingSkinFiles();
 
-// The executable's embedded image `id` (":/pelrin/res/<id>.png", else ".bmp"); null when missing.
+// The executable's embedded image `id` (":/pelrin/res/<id>.pixels", ".png" or ".bmp"); null when missing.
+// A stored pixel file is not decoded: the image reads the executable's own pages where it can.
 QImage LoadEmbeddedImage(int id);
 // A three-state strip from embedded image `id`: per-state width = image width / 3 (rounded down).
 bool LoadStripImage(SkinImage& slot, int id, int& frameWidth, int& frameHeight);

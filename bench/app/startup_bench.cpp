@@ -1,11 +1,14 @@
 // Start-up of the window program next to a bare Qt window of the same size: time from the process's
-// start to its first paint, and its peak resident memory. Both run as child processes on the current
-// display (run it under Xvfb), each against a private data folder.
+// start to its first paint, and its peak resident memory, with the window's figures over the bare
+// window's as ratios. Both run as child processes on the current display (run it under Xvfb), against
+// a private data folder. BM_PelrinIdleMinute is the CPU the shown window uses over a minute on the
+// simulated mouse, read from /proc (--benchmark_filter=Idle to run it alone).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,23 +66,43 @@ Run RunOnce(const char* program, const char* argument, const char* folder) {
   return run;
 }
 
-void Measure(benchmark::State& state, const char* program, const char* argument) {
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The window program and the bare window started in turn, so both see the same load on the machine;
+// each figure is the median of its runs, and the ratios are the window's over the bare window's.
+void BM_StartupAgainstBareWindow(benchmark::State& state) {
   // One data folder for all runs, filled by a first run that is not counted: a user's start finds its files.
   char folder[] = "/tmp/pelrin-startup-XXXXXX";
   if (mkdtemp(folder) == nullptr) return;
-  RunOnce(program, argument, folder);
-  double peak = 0;
+  RunOnce(PELRIN_PROGRAM, "--simulate=wired", folder);
+  RunOnce(PELRIN_BARE_WINDOW, nullptr, folder);
+  std::vector<double> bareSeconds, pelrinSeconds, barePeak, pelrinPeak;
   for (auto _ : state) {
-    const Run run = RunOnce(program, argument, folder);
-    if (!run.ok) {
-      state.SkipWithError("the program did not report its first paint (is DISPLAY set?)");
-      return;
+    const Run bare = RunOnce(PELRIN_BARE_WINDOW, nullptr, folder);
+    const Run pelrin = RunOnce(PELRIN_PROGRAM, "--simulate=wired", folder);
+    if (!bare.ok || !pelrin.ok) {
+      state.SkipWithError("a program did not report its first paint (is DISPLAY set?)");
+      break;
     }
-    state.SetIterationTime(run.seconds);
-    peak = std::max(peak, run.peakKiB);
+    state.SetIterationTime(pelrin.seconds);
+    bareSeconds.push_back(bare.seconds);
+    pelrinSeconds.push_back(pelrin.seconds);
+    barePeak.push_back(bare.peakKiB);
+    pelrinPeak.push_back(pelrin.peakKiB);
   }
-  state.counters["peak_KiB"] = peak;
   std::filesystem::remove_all(folder);
+  if (bareSeconds.empty()) return;
+  state.counters["bare_ms"] = Median(bareSeconds) * 1e3;
+  state.counters["pelrin_ms"] = Median(pelrinSeconds) * 1e3;
+  state.counters["time_ratio"] = Median(pelrinSeconds) / Median(bareSeconds);
+  state.counters["bare_peak_KiB"] = Median(barePeak);
+  state.counters["pelrin_peak_KiB"] = Median(pelrinPeak);
+  state.counters["memory_ratio"] = Median(pelrinPeak) / Median(barePeak);
 }
 
 // CPU time (user + system) of a process so far, in seconds.
@@ -106,7 +130,7 @@ void BM_PelrinIdleMinute(benchmark::State& state) {
     const pid_t child = fork();
     if (child == 0) {
       setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_RUNTIME_DIR", folder, 1);  // its own instance lock, beside any running window
+      setenv("XDG_RUNTIME_DIR", folder, 1);  // its own instance lock, beside any running window
       execl(PELRIN_PROGRAM, PELRIN_PROGRAM, "--simulate=wired", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -122,16 +146,12 @@ void BM_PelrinIdleMinute(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(60);
-    state.counters["cpu_ms_per_minute"] = (after - before) * 1000.0;
+    state.counters["cpu_s_per_minute"] = after - before;
     state.counters["cpu_percent"] = (after - before) / 60.0 * 100.0;
   }
 }
 
-void BM_BareQtWindow(benchmark::State& state) { Measure(state, PELRIN_BARE_WINDOW, nullptr); }
-void BM_PelrinWindow(benchmark::State& state) { Measure(state, PELRIN_PROGRAM, "--simulate=wired"); }
-
-BENCHMARK(BM_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PelrinWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_PelrinIdleMinute)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -2,13 +2,16 @@
 //
 //   pelrin_skin_generator <artwork.table> <folder for skins/...> <folder for res/...> [<folder for icons/...>]
 //
-// Paths ending in .svg are written as scalable vector drawings, everything else as bitmaps.
+// Paths ending in .svg are written as scalable vector drawings, .pixels as stored pixels, everything else
+// as bitmaps.
 //
 // Runs without a display (offscreen platform). Fails, naming the line, on any fault in the table.
 #include "skins/generator/artwork_table.h"
 #include "skins/generator/painters.h"
+#include "skins/pixel_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -59,6 +62,20 @@ bool WriteSvg(const pelrin::skins::ArtworkEntry& entry, const pelrin::skins::The
   return painter.end();
 }
 
+// An opaque image as a pixel file (skins/pixel_file.h), which the program draws without decoding.
+bool WritePixelFile(const QImage& painted, const QString& out) {
+  const QImage image = painted.convertToFormat(QImage::Format_RGB32);
+  QByteArray bytes(pelrin::skins::kPixelFileMagic, sizeof pelrin::skins::kPixelFileMagic);
+  for (const int side : {image.width(), image.height()}) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.append(static_cast<char>((side >> shift) & 0xFF));
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), static_cast<qsizetype>(image.width()) * 4);
+  }
+  QFile file(out);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
 // Qt's offscreen platform asks for a runtime folder it never uses; keep the build log to real news.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (message.startsWith(QStringLiteral("QStandardPaths:"))) return;
@@ -93,9 +110,17 @@ int main(int argc, char** argv) {
         std::cerr << "pelrin_skin_generator: cannot create the folder of " << out.toStdString() << "\n";
         return 1;
       }
-      const bool written = out.endsWith(QStringLiteral(".svg"))
-                               ? WriteSvg(entry, table.theme, out)
-                               : pelrin::skins::PaintEntry(entry, table.theme).save(out);
+      bool written = false;
+      if (out.endsWith(QStringLiteral(".svg"))) {
+        written = WriteSvg(entry, table.theme, out);
+      } else if (out.endsWith(QStringLiteral(".pixels"))) {
+        written = WritePixelFile(pelrin::skins::PaintEntry(entry, table.theme), out);
+      } else {
+        // Stored without compression: the window decodes dozens of these at start-up, and inflating
+        // them cost more than reading the larger files.
+        constexpr int kUncompressed = 100;
+        written = pelrin::skins::PaintEntry(entry, table.theme).save(out, nullptr, kUncompressed);
+      }
       if (!written) {
         std::cerr << "pelrin_skin_generator: cannot write " << out.toStdString() << "\n";
         return 1;

@@ -923,7 +923,11 @@ QImage PaintEntry(const ArtworkEntry& entry, const Theme& theme) {
     QPainter p(&image);
     PaintEntryOn(entry, theme, p);
   }
-  const bool bitmap = entry.path.size() > 4 && entry.path.compare(entry.path.size() - 4, 4, ".bmp") == 0;
+  const auto endsWith = [&](const std::string& suffix) {
+    return entry.path.size() > suffix.size() &&
+           entry.path.compare(entry.path.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  const bool bitmap = endsWith(".bmp") || endsWith(".pixels");
   if (bitmap) {
     // frames are opaque: whatever a painter left transparent shows the ground colour
     QImage opaque(image.size(), QImage::Format_RGB32);

@@ -97,6 +97,7 @@ class WindowFixture : public ::testing::Test {
       if (window_) window_->OnSave();
     };
     events.showBattery = [this] {
+      ++batteryShows_;
       if (window_) window_->ShowBattery();
     };
     events.lastDeviceRemoved = [this] {
@@ -151,6 +152,7 @@ class WindowFixture : public ::testing::Test {
   std::vector<ReceivedFrame> frames_;
   int passes_ = 0;
   int saves_ = 0;
+  int batteryShows_ = 0;
 };
 
 }  // namespace pelrin::test

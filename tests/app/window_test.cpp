@@ -313,6 +313,8 @@ class WindowScreenshotTest : public WindowFixture, public testing::WithParamInte
   void SetUp() override {
     ClearMissingSkinFiles();
     Open("wired", GetParam());
+    // The picture shows the mouse's battery, which the connection timer's first tick brings.
+    ASSERT_TRUE(WaitFor([this] { return batteryShows_ >= 1; }, 3000)) << "the battery was never shown";
   }
 };
 

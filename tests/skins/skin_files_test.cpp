@@ -3,6 +3,7 @@
 // The expected sizes below are written from the control rectangles of the windows (right − left,
 // bottom − top at scale 1.0), independently of skins/artwork.table, so the two check each other.
 #include "skins/font_setup.h"
+#include "skins/pixel_file.h"
 #include "skins/resource_names.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -129,7 +131,20 @@ QImage Load(const std::string& relative) {
   return QImage(QString::fromStdString((Program() / relative).string()));
 }
 
-QImage LoadResource(const char* name) { return QImage(QString::fromLatin1(name)); }
+// Compiled-in images: pixel files (skins/pixel_file.h) as they are stored, the rest through Qt's readers.
+QImage LoadResource(const char* name) {
+  const QString path = QString::fromLatin1(name);
+  if (!path.endsWith(QStringLiteral(".pixels"))) return QImage(path);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto layout = pelrin::skins::ReadPixelFileHeader(data, static_cast<std::size_t>(bytes.size()));
+  if (!layout) return {};
+  return QImage(data + pelrin::skins::kPixelFileHeaderBytes, layout->width, layout->height, layout->width * 4,
+                QImage::Format_RGB32)
+      .copy();
+}
 
 const QColor kDialogGround(0x0F, 0x0F, 0x0F);  // the palette dialog ignores clicks on this colour
 
@@ -225,6 +240,38 @@ TEST(SkinFiles, FramesAreOpaque) {
                             "skins/Frame_warning.bmp", "skins/Frame_progress_nr.bmp", "skins/Frame_progress_ov.bmp",
                             "skins/Frame_Macro_Manager.bmp"}) {
     EXPECT_FALSE(Load(frame).hasAlphaChannel()) << frame;
+  }
+}
+
+TEST(PixelFile, HeaderIsTakenOnlyWhenExactlyItsPixelsFollow) {
+  const auto file = [](const char* magic, std::uint32_t width, std::uint32_t height, std::size_t pixelBytes) {
+    std::vector<unsigned char> bytes(magic, magic + 8);
+    for (const std::uint32_t side : {width, height}) {
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(side >> shift));
+    }
+    bytes.resize(bytes.size() + pixelBytes);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"3 x 2 with its pixels", file("PELRPIX1", 3, 2, 24), true},
+      {"another magic", file("PELRPIX2", 3, 2, 24), false},
+      {"a pixel short", file("PELRPIX1", 3, 2, 20), false},
+      {"a pixel over", file("PELRPIX1", 3, 2, 28), false},
+      {"no width", file("PELRPIX1", 0, 2, 0), false},
+      {"sides beyond any skin", file("PELRPIX1", 0x10000, 0x10000, 0), false},
+      {"header cut short", std::vector<unsigned char>{'P', 'E', 'L', 'R'}, false},
+  };
+  for (const Case& c : cases) {
+    const auto layout = pelrin::skins::ReadPixelFileHeader(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(layout.has_value(), c.taken) << c.name;
+    if (layout) {
+      EXPECT_EQ(std::make_pair(layout->width, layout->height), std::make_pair(3, 2)) << c.name;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 // The host's routing of real mouse input to its controls, its painting, and its messages and timers.
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
 
 #include "tests/ui/ui_test_support.h"
 #include "ui/buttons.h"
@@ -165,6 +167,55 @@ TEST_F(RoutingTest, ImageSizeIsTheLastLoadedAndReleasedImagesDrawNothing) {
   host.AddControl(1, std::move(control));
   EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), QColor(Qt::red));
   host.ReleaseControlImages();
+  EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), ToQColor(host.fillColor));
+}
+
+// A control that fills its rectangle and counts how often it is drawn.
+class CountingControl : public CControlBase {
+ public:
+  CountingControl(CWindowBase* host, unsigned controlId, Rect r, QColor fill)
+      : CControlBase(host, controlId, r, QString(), true, true, false, false), colour(fill) {}
+  void Draw(QPainter& painter, const Rect&) override {
+    ++draws;
+    painter.fillRect(rect.ToQRect(), colour);
+  }
+  int draws = 0;
+  QColor colour;
+};
+
+TEST_F(RoutingTest, ARepaintDrawsOnlyWhatWasInvalidatedAndKeepsTheRest) {
+  auto* changing = host.AddControl(1, std::make_unique<CountingControl>(&host, 2100, Rect{10, 10, 50, 50}, Qt::red));
+  auto* still = host.AddControl(1, std::make_unique<CountingControl>(&host, 2101, Rect{100, 10, 140, 50}, Qt::blue));
+  host.Open();
+  host.repaint();  // nothing waits to be painted
+  changing->draws = still->draws = 0;
+
+  changing->colour = Qt::green;
+  host.repaint(changing->rect.ToQRect());
+  EXPECT_EQ(changing->draws, 1);
+  EXPECT_EQ(still->draws, 0);
+
+  // What the window shows (read back from the screen, not painted again) is its whole rendering.
+  const QImage inParts = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(PixelAt(inParts, 20, 20), QColor(Qt::green));
+  EXPECT_EQ(PixelAt(inParts, 110, 20), QColor(Qt::blue));
+  EXPECT_EQ(inParts, host.RenderToImage());
+}
+
+TEST_F(RoutingTest, ASkinFileDamagedPastItsHeaderLoadsItsSizeAndDrawsNothing) {
+  QFile file(skins.Path() + QStringLiteral("/skins/blue.png"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray cut = file.read(file.size() - 20);  // the header whole, the pixels cut off
+  file.close();
+  QFile damaged(skins.Path() + QStringLiteral("/skins/damaged.png"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(cut);
+  damaged.close();
+
+  auto control = std::make_unique<CImageButton>(&host, 2100, Rect{0, 0, 40, 40}, QString(), 0, true, true, false);
+  EXPECT_TRUE(control->SetNormalImage(QStringLiteral("skins/damaged.png")));
+  EXPECT_EQ(std::make_pair(control->imageWidth, control->imageHeight), std::make_pair(10, 10));
+  host.AddControl(1, std::move(control));
   EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), ToQColor(host.fillColor));
 }
 
