@@ -1,11 +1,14 @@
 // Requests through the instance socket.
 #include "app/remote_commands.h"
 
+#include <QApplication>
 #include <QList>
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
+#include "app/assignment_dialogs.h"
+#include "app/macro_manager_dlg.h"
 #include "app/pelrin_dlg.h"
 #include "app/profile_page.h"
 #include "app/single_instance.h"
@@ -77,8 +80,22 @@ QByteArray Apply(CPelrinDlg& window, ProgramSession& program, const QList<QByteA
                 note);
 }
 
+// The macro manager and the macro-select dialog show rows that point into the library, and the manager
+// writes its own copy back when it closes: an import while one is open would change the library beneath it
+// or be lost.
+bool MacroWindowOpen() {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [](QWidget* window) {
+    return window->isVisible() &&
+           (dynamic_cast<CMacroManagerDlg*>(window) != nullptr || dynamic_cast<CMacroSelectDlg*>(window) != nullptr);
+  });
+}
+
 // pelrinctl macros import: into the window's own library, which is then saved.
 QByteArray ImportMacros(ProgramSession& program, const QList<QByteArray>& fields) {
+  if (MacroWindowOpen()) {
+    return Refuse(QByteArray("the window's macro manager is open; close it and import again"));
+  }
   const std::filesystem::path file(fields[1].toStdString());
   if (!file.is_absolute()) return Refuse(QByteArray("the file must be given with its full path"));
   const ConfigLock lock(program.folders().config);

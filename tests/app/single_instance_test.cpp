@@ -4,6 +4,7 @@
 #include <QProcessEnvironment>
 #include <sys/stat.h>
 
+#include "app/macro_manager_dlg.h"
 #include "app/remote_commands.h"
 #include "app/profile_page.h"
 #include "app/single_instance.h"
@@ -293,6 +294,30 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
   ProfileRecord expected = DefaultProfileRecord(2, model.sensorCode);
   expected.SetValue(kProfileName, u"Kept");
   EXPECT_EQ(model.profiles[2], expected);
+}
+
+TEST_F(SingleInstanceTest, AnImportWaitsUntilTheMacroManagerIsClosed) {
+  MacroLibrary source;
+  const LibraryEditResult made = NewMacro(source, kNoLocation, u"Burst");
+  ASSERT_TRUE(made.Succeeded());
+  const QString burst = config_.path() + QStringLiteral("/burst.mkf");
+  ASSERT_TRUE(ExportMacro(source, made.selection, burst.toStdString()).Succeeded());
+  const QByteArray request = "macros-import\t" + burst.toUtf8() + "\t\t";
+  const std::filesystem::path libraryFile = session_->folders().config / kLibraryFileName;
+  {
+    // The manager writes its own rows back when it closes: the import is refused while it is open.
+    CMacroManagerDlg manager({&session_->library(), &SelectedLocation(), &session_->model().CurrentRecord(),
+                              libraryFile, session_->model().language},
+                             window_.get());
+    manager.show();
+    ASSERT_TRUE(WaitFor([&] { return manager.isVisible(); }));
+    const QByteArray refused = AnswerInstanceRequest(*window_, *session_, request);
+    EXPECT_TRUE(refused.startsWith("1\t")) << refused.toStdString();
+    EXPECT_FALSE(FindItemByPath(session_->library(), "Burst").has_value());
+  }
+  const QByteArray answer = AnswerInstanceRequest(*window_, *session_, request);
+  EXPECT_TRUE(answer.startsWith("0\t")) << answer.toStdString();
+  EXPECT_TRUE(FindItemByPath(session_->library(), "Burst").has_value());
 }
 
 TEST_F(SingleInstanceTest, MalformedRequestsAreRefusedAndChangeNothing) {
