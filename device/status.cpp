@@ -6,28 +6,12 @@
 namespace pelrin {
 namespace {
 
-struct SensorByte {
-  std::uint8_t value;
-  std::uint16_t sensor;
-};
-constexpr SensorByte kSensorBytes[] = {
-    {4, 0x3104},   {17, 0x3311},  {18, 0x3212},  {37, 0x3325},  {39, 0x3327},  {53, 0x3335},
-    {96, 0x3360},  {112, 0x3370}, {137, 0x3389}, {149, 0x3395}, {153, 0x3399},
-};
-
 constexpr std::uint8_t kStatusSensorByte = 15;
 constexpr std::uint8_t kStatusBatteryByte = 18;
 constexpr std::uint8_t kStatusPowerByte = 19;
 constexpr std::uint8_t kDeviceChangeType = 6;
 
 }  // namespace
-
-std::optional<std::uint16_t> SensorFromStatusByte(std::uint8_t value) {
-  for (const SensorByte& entry : kSensorBytes) {
-    if (entry.value == value) return entry.sensor;
-  }
-  return std::nullopt;
-}
 
 std::optional<StatusReply> DecodeStatusReply(const Report& reply) {
   if (reply[kCommandByte] != static_cast<std::uint8_t>(Command::kGetStatus) || reply[kReservedByte] != 0) {

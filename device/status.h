@@ -9,12 +9,11 @@
 
 #include "device/report_channel.h"
 #include "device/sync.h"
+#include "settings/dpi_table.h"  // SensorFromStatusByte
 #include "settings/profile_record.h"
 
 namespace pelrin {
 
-// The sensor code of a status reply's sensor byte; none for a byte the program does not know.
-std::optional<std::uint16_t> SensorFromStatusByte(std::uint8_t value);
 
 enum class PowerState : int { kOnBattery = 0, kCharging = 1, kCharged = 2 };
 

@@ -1,8 +1,10 @@
 // The selectable DPI values of each sensor and the codes the mouse expects for them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pelrin {
@@ -31,7 +33,13 @@ struct DpiTable {
   friend bool operator==(const DpiTable&, const DpiTable&) = default;
 };
 
+// Everything the program knows of a sensor lives in one table (dpi_table.cpp): its DPI table, the
+// codes sent for it, the high-range flag, the stage defaults of a profile and the status reply's byte.
 bool IsKnownSensor(std::uint16_t sensorCode);
+// The DPI table indexes of stages 1 to 8 in a default profile; none for an unknown sensor.
+std::optional<std::array<std::uint16_t, 8>> SensorStageDefaults(std::uint16_t sensorCode);
+// The sensor a status reply names by its sensor byte; none for a byte of no known sensor.
+std::optional<std::uint16_t> SensorFromStatusByte(std::uint8_t value);
 
 // Fills `table` for `sensorCode`. For a code that is not a known sensor, returns false and leaves the
 // previous table as it was.

@@ -10,20 +10,6 @@
 namespace pelrin {
 namespace {
 
-struct SensorStages {
-  std::uint16_t code;
-  std::array<std::uint16_t, kDpiStageCount> stages;
-};
-
-constexpr SensorStages kSensorStages[] = {
-    {0x3104, {4, 15, 23, 31, 39, 41, 58, 50}},    {0x3212, {6, 10, 14, 22, 33, 12, 12, 12}},
-    {0x3311, {7, 15, 23, 31, 63, 99, 99, 59}},    {0x3325, {6, 14, 22, 34, 48, 58, 58, 50}},
-    {0x3327, {2, 6, 14, 30, 48, 58, 58, 58}},     {0x3335, {11, 23, 31, 63, 99, 159, 59, 59}},
-    {0x3360, {3, 7, 15, 31, 49, 59, 59, 59}},     {0x3370, {7, 15, 31, 63, 99, 119, 119, 119}},
-    {0x3389, {3, 7, 15, 31, 49, 59, 59, 59}},     {0x3395, {7, 15, 23, 31, 63, 103, 99, 99}},
-    {0x3399, {7, 15, 31, 63, 99, 99, 99, 99}},
-};
-
 constexpr const char16_t* kNamedKeys[kNamedSettingCount] = {
     u"ProfileName",  u"GameFile0",          u"GameFile1",           u"GameFile2",
     u"DoubleClickSpeed", u"PointerSpeed",   u"AccelerationEnable",  u"ScrollWheelSpeed",
@@ -63,13 +49,6 @@ void SetColours(std::array<Colour, kLightingColourSlots>& row, std::initializer_
 }
 
 }  // namespace
-
-std::optional<std::array<std::uint16_t, kDpiStageCount>> SensorStageDefaults(std::uint16_t sensorCode) {
-  for (const auto& sensor : kSensorStages) {
-    if (sensor.code == sensorCode) return sensor.stages;
-  }
-  return std::nullopt;
-}
 
 void ApplySensorDefaults(ProfileRecord& record, std::uint16_t sensorCode) {
   record.DPIOffOnFlagValue = 0x1F;

@@ -1,4 +1,4 @@
-// Defaults of a profile record, the per-sensor DPI stage defaults and the sensor-option setters.
+// Defaults of a profile record and the sensor-option setters (stage defaults per sensor: dpi_table.h).
 #pragma once
 
 #include <array>
@@ -10,9 +10,6 @@
 #include "settings/profile_record.h"
 
 namespace pelrin {
-
-// The DPI stage defaults (indexes into the sensor's DPI table) of a known sensor; nullopt otherwise.
-std::optional<std::array<std::uint16_t, kDpiStageCount>> SensorStageDefaults(std::uint16_t sensorCode);
 
 // Stages 1 to 5 enabled, the sensor's stage values (kept for an unknown sensor), stage 2 active, the
 // stage colours and both option bytes.

@@ -1,6 +1,6 @@
-// Speed of the device layer: a whole profile encoded, the shadows primed, and the time a synchronisation
-// pass spends beyond the pauses the mouse demands (the clock here never sleeps, so all that is measured
-// is that overhead).
+// Speed of the device layer: a whole profile encoded, the shadows primed, and the CPU a synchronisation
+// pass costs beyond the pauses the mouse demands (the clock here never sleeps and the transport only
+// counts, so all that is measured is the program's own work).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "device/feature_transport.h"
 #include "device/full_profile.h"
 #include "device/sim/simulated_mouse.h"
 #include "device/sync.h"
@@ -74,27 +75,94 @@ void BM_PrimeShadows(benchmark::State& state) {
 }
 BENCHMARK(BM_PrimeShadows)->Unit(benchmark::kMicrosecond);
 
-// A pass that writes everything: every group and all three macros differ from their shadows.
-void BM_PassOverheadBeyondWaits(benchmark::State& state) {
-  BusyProfile busy;
-  ManualClock clock;
-  SimulatedMouse mouse(clock);
-  SimulatedTransport transport(mouse, false, true);
-  ReportChannel channel(transport, clock);
-  std::optional<SettingsSync> sync;
-  std::size_t frames = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    sync.emplace(channel, busy);  // zero shadows: the mouse is believed to hold nothing
-    mouse.ClearFrames();
-    clock.ClearWaits();
-    sync->MarkChanged(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(sync->SyncSettings());
-    frames = mouse.frames().size();
+// Takes every transfer at once and only counts it: what is timed is the program's own work per pass
+// (encode, compare, build frames, hand them over), with no firmware model behind the line.
+class CountingTransport final : public FeatureTransport {
+ public:
+  bool IsFeatureOpen(DeviceKind device) const override { return device == DeviceKind::kReceiver; }
+  bool SetFeatureReport(DeviceKind, const Report&) override {
+    ++transfers;
+    return true;
   }
-  state.counters["frames"] = static_cast<double>(frames);
-  state.counters["demanded_wait_ms"] = static_cast<double>(clock.TotalWaited().count());
+  bool GetFeatureReport(DeviceKind, Report&) override {
+    ++transfers;
+    return true;
+  }
+  std::uint64_t transfers = 0;
+};
+
+// Pauses return at once and leave no record behind (a ManualClock would keep a growing list of them).
+class NoWaitClock final : public Clock {
+ public:
+  Microseconds Now() const override { return now_; }
+  void Wait(Milliseconds duration) override {
+    now_ += duration;
+    waited_ += duration;
+  }
+  Milliseconds waited() const { return waited_; }
+
+ private:
+  Microseconds now_{0};
+  Milliseconds waited_{0};
+};
+
+// Two profiles that differ in every group and every macro, shown in turn: each pass writes everything
+// without any set-up between the passes.
+struct AlternatingProfiles final : SyncModel {
+  AlternatingProfiles() {
+    second = busy.profile;
+    // Button 1 becomes a key and the macros move along buttons 2 to 5, so every key position differs and
+    // every macro number gets another macro's events.
+    second.keyAssignments[0].value = {0x10, 0x02, 0x00};
+    second.keyAssignments[1] = KeyAssignment{};
+    second.keyAssignments[1].value = {0x10, 0x08, 0x00};
+    const int bound[] = {2, 3, 1, 2};
+    for (std::size_t b = 0; b < 4; ++b) {
+      KeyAssignment& slot = second.keyAssignments[b + 2];
+      const auto index = static_cast<std::uint32_t>(bound[b]);
+      CopyMacroKey(slot.macro, *busy.library.Item(*busy.library.FindMacroByIndex(index)).macro);
+      slot.macroIndex = index;
+    }
+    second.XYSetting = {9, 19, 29, 39, 49, 59, 69, 79};
+    second.DPILevelIndication.fill(MakeColour(0x12, 0x34, 0x56));
+    second.PollingRateValue = {0, 0, 0};
+    second.SetValue(kLiftDetectionHeight, u"1");
+    second.SetValue(kKeyDebounce, u"8");
+    second.Lighting1Speed[6] = 2;
+    second.SetValue(kPowerDownTime, u"9");
+    second.SetValue(kMotionWakeup, u"0");
+  }
+  ProfileRecord& ActiveProfile() override { return showSecond ? second : busy.profile; }
+  const DpiTable& DpiTableInForce() const override { return busy.table; }
+  const MacroLibrary& Library() const override { return busy.library; }
+
+  BusyProfile busy;
+  ProfileRecord second;
+  bool showSecond = false;
+};
+
+// CPU time of a pass that writes everything (every group and all three macros differ from their
+// shadows), paced as pelrinctl and the tests pace it (blocking; the pauses cost nothing here). Everything
+// is built before the timed loop; "transfers" is what each pass hands to the transport.
+void BM_PassOverheadBeyondWaits(benchmark::State& state) {
+  AlternatingProfiles profiles;
+  NoWaitClock clock;
+  CountingTransport transport;
+  ReportChannel channel(transport, clock);
+  SettingsSync sync(channel, profiles);
+  const unsigned everything = kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged;
+  sync.MarkChanged(everything);
+  benchmark::DoNotOptimize(sync.SyncSettings());  // the shadows now hold the first profile
+  const std::uint64_t transfersBefore = transport.transfers;
+  const Milliseconds waitedBefore = clock.waited();
+  for (auto _ : state) {
+    profiles.showSecond = !profiles.showSecond;
+    sync.MarkChanged(everything);
+    benchmark::DoNotOptimize(sync.SyncSettings());
+  }
+  const auto passes = static_cast<double>(state.iterations());
+  state.counters["transfers"] = static_cast<double>(transport.transfers - transfersBefore) / passes;
+  state.counters["paused_ms"] = static_cast<double>((clock.waited() - waitedBefore).count()) / passes;
 }
 BENCHMARK(BM_PassOverheadBeyondWaits)->Unit(benchmark::kMicrosecond);
 

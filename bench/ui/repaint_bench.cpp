@@ -1,10 +1,14 @@
-// Full repaint of a host the size of the main window (1127 x 740 design pixels) with about 150 image
-// controls, as every WM_PAINT does it: fill, scaled frame, every control, into one off-screen buffer.
+// Full repaint of a shown host the size of the main window (1127 x 740 design pixels) with about 170
+// image controls, through the window's paint event as the window system asks for it: fill, scaled frame,
+// every control into the off-screen buffer, and that buffer onto the window. Run it under an X server
+// (xvfb-run) so the window is really shown.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include "ui/buttons.h"
 #include "ui/dlg_base.h"
@@ -21,7 +25,10 @@ QApplication& App() {
   static char name[] = "ui_repaint_bench";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a display there is no window to show; the offscreen platform still paints through events.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     return new QApplication(argc, argv);
   }();
   return *app;
@@ -50,6 +57,7 @@ class MainSizedHost : public CDlgBase {
     const QString check = image("check.png", 15, 15, QColor(90, 90, 90));
     const QString dot = image("dot.png", 8, 8, QColor(0, 200, 0));
     const QString header = image("header.png", 262, 25, QColor(35, 35, 45));
+    const QString strip = image("strip.png", 3 * 40, 24, QColor(70, 30, 30));
     unsigned id = 2100;
     // 60 text buttons, 40 combos, 20 radios, 10 headers, 10 check boxes, 10 images: 150 image controls.
     for (int k = 0; k < 60; ++k) {
@@ -95,10 +103,36 @@ class MainSizedHost : public CDlgBase {
       d->SetImage(dot);
       AddControl(1, std::move(d));
     }
+    // 20 frames of three-state strips, as the indicators and arrows draw them.
+    for (int k = 0; k < 20; ++k) {
+      const int x = 20 + (k % 10) * 50, y = 620 + (k / 10) * 40;
+      auto s = std::make_unique<CStaticImage>(this, 3402, Rect{Scaled(x), Scaled(y), Scaled(x + 40), Scaled(y + 24)},
+                                              QString(), true, true);
+      s->SetImage(strip);
+      s->imageWidth /= 3;
+      s->frameIndex = k % 3;
+      AddControl(1, std::move(s));
+    }
+  }
+
+  int ControlCount() const {
+    int count = 0;
+    for (int list = 1; list <= kControlListCount; ++list) count += static_cast<int>(Controls(list).size());
+    return count;
   }
 
  protected:
   void CreateControls(int, int, int, int) override {}
+};
+
+// Counts the paint events the host receives, to show that each timed repaint went through one.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  long paints = 0;
 };
 
 void FullRepaint(benchmark::State& state, float scale) {
@@ -107,17 +141,33 @@ void FullRepaint(benchmark::State& state, float scale) {
   QTemporaryDir folder;
   QDir(folder.path()).mkpath(QStringLiteral("skins"));
   SetAppFolder(folder.path());
-  MainSizedHost host;
-  host.setFixedSize(host.windowWidth, host.windowHeight);
-  host.Build(folder.path());
-  QImage buffer;
-  host.RenderInto(buffer);  // the first paint scales every image once
-  for (auto _ : state) {
-    host.RenderInto(buffer);
-    benchmark::DoNotOptimize(buffer.constBits());
+  {
+    MainSizedHost host;
+    host.setFixedSize(host.windowWidth, host.windowHeight);
+    host.Build(folder.path());
+    host.show();
+    const QDeadlineTimer deadline(5000);
+    while ((host.windowHandle() == nullptr || !host.windowHandle()->isExposed()) && !deadline.hasExpired()) {
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (host.windowHandle() == nullptr || !host.windowHandle()->isExposed()) {
+      state.SkipWithError("the window was never exposed");
+    } else {
+      host.repaint();  // the first paint scales every image once
+      QApplication::processEvents();
+      PaintCounter counter;
+      host.installEventFilter(&counter);
+      for (auto _ : state) {
+        host.repaint();  // a paint event now, and the buffer flushed to the window
+      }
+      host.removeEventFilter(&counter);
+      state.counters["paints_per_repaint"] =
+          state.iterations() == 0 ? 0 : static_cast<double>(counter.paints) / static_cast<double>(state.iterations());
+    }
+    state.counters["controls"] = host.ControlCount();
+    state.counters["pixels"] = static_cast<double>(host.width()) * host.height();
+    state.SetLabel(QApplication::platformName().toStdString());
   }
-  state.counters["controls"] = 150;
-  state.counters["pixels"] = static_cast<double>(buffer.width()) * buffer.height();
   SetUiScale(1.0F);
   SetAppFolder(QString());
 }

@@ -54,23 +54,6 @@ class Fd {
   int fd_;
 };
 
-// HID_ID is "bus:vendor:product" in hexadecimal, e.g. "0003:0000248A:00005B2E".
-bool ParseHidId(const char* text, std::uint16_t& vendor, std::uint16_t& product) {
-  if (text == nullptr) return false;
-  std::string_view id(text);
-  const auto first = id.find(':');
-  const auto second = id.find(':', first == std::string_view::npos ? first : first + 1);
-  if (first == std::string_view::npos || second == std::string_view::npos) return false;
-  auto parse = [](std::string_view field, std::uint16_t& out) {
-    std::uint32_t value = 0;
-    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value, 16);
-    if (ec != std::errc{} || end != field.data() + field.size() || value > 0xFFFF) return false;
-    out = static_cast<std::uint16_t>(value);
-    return true;
-  };
-  return parse(id.substr(first + 1, second - first - 1), vendor) && parse(id.substr(second + 1), product);
-}
-
 std::vector<std::uint8_t> ReadSysfsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
@@ -362,6 +345,22 @@ class HidrawBackend final : public HidBackend {
 };
 
 }  // namespace
+
+bool ParseHidId(const char* text, std::uint16_t& vendor, std::uint16_t& product) {
+  if (text == nullptr) return false;
+  std::string_view id(text);
+  const auto first = id.find(':');
+  const auto second = id.find(':', first == std::string_view::npos ? first : first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return false;
+  auto parse = [](std::string_view field, std::uint16_t& out) {
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value, 16);
+    if (ec != std::errc{} || end != field.data() + field.size() || value > 0xFFFF) return false;
+    out = static_cast<std::uint16_t>(value);
+    return true;
+  };
+  return parse(id.substr(first + 1, second - first - 1), vendor) && parse(id.substr(second + 1), product);
+}
 
 std::unique_ptr<HidBackend> MakeHidrawBackend() {
   const char* folder = std::getenv(kHidrawFolderVariable);

@@ -1,6 +1,7 @@
 // HidBackend on Linux: hidraw device nodes, found and watched through libudev or in a folder.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,5 +23,10 @@ std::unique_ptr<HidBackend> MakeHidrawBackend();
 // The same backend over the files of `folder` (sorted by name, watched with inotify): each file is
 // opened read-only and asked for its ids and report descriptor with the hidraw ioctls to be listed.
 std::unique_ptr<HidBackend> MakeHidrawFolderBackend(const std::string& folder);
+
+// Reads udev's HID_ID property, "bus:vendor:product" in hexadecimal (e.g. "0003:0000248A:00005B2E"), the
+// ids by which enumeration recognises the mouse. False, with `vendor` and `product` unspecified, for
+// anything else: no text, a missing field, a field that is not all hexadecimal or holds more than 16 bits.
+bool ParseHidId(const char* text, std::uint16_t& vendor, std::uint16_t& product);
 
 }  // namespace pelrin::hid

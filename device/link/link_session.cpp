@@ -70,8 +70,7 @@ FactoryResetOutcome LinkSession::FactoryReset(ActiveProfileReset& profile) {
 }
 
 void LinkSession::ShowBattery() {
-  // A level beyond 100 is shown as 0.
-  if (battery_.level > 100) battery_.level = 0;
+  battery_.level = ShownBatteryLevel(battery_.level);
   if (events_.showBattery) events_.showBattery();
 }
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "device/frame.h"
-#include "device/full_profile.h"
 #include "macros/library_file.h"
 #include "settings/profile_defaults.h"
 #include "settings/profile_file.h"
@@ -25,12 +23,6 @@ namespace fs = std::filesystem;
 
 using pelrin::testing::ProgramRun;
 using PelrinctlApply = pelrin::testing::PelrinctlTest;
-
-std::string HexLines(const std::vector<Report>& frames) {
-  std::string text;
-  for (const Report& frame : frames) text += FormatReportHex(frame) + "\n";
-  return text;
-}
 
 TEST_F(PelrinctlApply, DryRunPrintsEveryFrameOfTheCurrentProfile) {
   const ProgramRun run = Run({"apply", "--dry-run"});
@@ -82,21 +74,40 @@ TEST_F(PelrinctlApply, DryRunOfAFileNumbersItsMacrosAgainstTheLibrary) {
 
   const ProgramRun run = Run({"apply", "--dry-run", "--file", profileFile.string(), "--library", libraryFile.string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ProfileRecord reread;
-  ASSERT_TRUE(LoadProfileFile(profileFile, reread).ok);
-  DpiTable table;
-  BuildDpiTable(0x3325, table);
-  SequenceCounter sequence;
-  const FullProfileFrames frames = BuildFullProfileFrames(reread, table, library, sequence);
-  EXPECT_EQ(run.out, HexLines(frames.frames));
-  // Slots 1 and 4 share macro number 1 (18 events, 3 packets), slot 3 has number 2 (10 events, 2 packets);
-  // loop type 2 with count 1 in the value bytes.
-  EXPECT_EQ(frames.frames.size(), 14u + 3u + 2u);
-  EXPECT_NE(run.out.find("0C 01 04 00 02 01 04 01 90 21 01"), std::string::npos);  // position 1: slot 1
-  EXPECT_NE(run.out.find("0C 01 04 00 04 01 04 03 90 21 01"), std::string::npos);  // position 3: slot 4
-  EXPECT_NE(run.out.find("0C 01 04 00 05 01 04 04 90 22 01"), std::string::npos);  // position 4: slot 3
-  EXPECT_NE(run.out.find("0C 01 0E 00 0F 03 1A 01"), std::string::npos);  // macro 1 first, in three packets
-  EXPECT_NE(run.out.find("0C 01 04 00 06 01 04 05 00 00 00"), std::string::npos);  // missing macro: disabled
+  // Slots 1 and 4 share macro 41, numbered 1; slot 3 holds macro 40, numbered 2; both keep loop type 2
+  // with count 1 (value 90 21 01, 90 22 01). Device positions 3 and 4 carry slots 4 and 3. Slot 5's macro
+  // is not in the library: the button is disabled. Each stroke is a press of A (device code 4) with the
+  // 50 ms pause before its release (30 32 04), then the release (B0 00 04); macro 1 has 18 events (54
+  // bytes, three packets), macro 2 has 10 (30 bytes, two packets), and macro 1 is sent once.
+  const std::vector<std::string> expected = {
+      "0C 01 04 00 01 01 04 00 10 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 04 00 02 01 04 01 90 21 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 04 00 03 01 04 02 10 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 04 00 04 01 04 03 90 21 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 04 00 05 01 04 04 90 22 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 04 00 06 01 04 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      // DPI stages, colours, polling, lift, debounce, lighting, power saving, motion wake: the defaults
+      "0C 01 05 00 07 01 12 25 1F 07 00 0F 00 17 00 23 00 31 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 06 00 08 01 18 FF 00 00 00 FF 00 00 00 FF 00 FF FF FF FF 00 FF 00 FF FF FF FF FF FF FF 00 00",
+      "0C 01 07 00 09 01 01 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 09 00 0A 01 02 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 0A 00 0B 01 01 0C 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 08 00 0C 01 03 01 22 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 0B 00 0D 01 02 06 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      "0C 01 0C 00 0E 01 01 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      // macro 1: packets 03, 13, 23 with lengths 26, 26 and 1 + 4
+      "0C 01 0E 00 0F 03 1A 01 30 32 04 B0 00 04 30 32 04 B0 00 04 30 32 04 B0 00 04 30 32 04 B0 00 04 30",
+      "0C 01 0E 00 10 13 1A 01 32 04 B0 00 04 30 32 04 B0 00 04 30 32 04 B0 00 04 30 32 04 B0 00 04 30 32",
+      "0C 01 0E 00 11 23 05 01 04 B0 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+      // macro 2: packets 02, 12 with lengths 26 and 1 + 5
+      "0C 01 0E 00 12 02 1A 02 30 32 04 B0 00 04 30 32 04 B0 00 04 30 32 04 B0 00 04 30 32 04 B0 00 04 30",
+      "0C 01 0E 00 13 12 06 02 32 04 B0 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+  };
+  std::istringstream printed(run.out);
+  std::vector<std::string> frames;
+  for (std::string line; std::getline(printed, line);) frames.push_back(line);
+  ASSERT_EQ(frames.size(), expected.size()) << run.out;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(frames[i], expected[i]) << "frame " << i;
 }
 
 TEST_F(PelrinctlApply, RefusesWhatItCannotDo) {

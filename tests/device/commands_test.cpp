@@ -181,6 +181,47 @@ TEST(Commands, FrameHeaderAndZeroFill) {
   for (std::size_t i = 8; i < kReportSize; ++i) EXPECT_EQ(frame[i], 0) << i;
 }
 
+// The whole frame, 33 bytes: the given leading bytes, zeros after them.
+std::string ZeroFilled(std::string leading) {
+  for (std::size_t bytes = (leading.size() + 1) / 3; bytes < kReportSize; ++bytes) leading += " 00";
+  return leading;
+}
+
+// Modes that send only the speed and brightness nibbles (L = 2), and modes from 10 on, which have no row
+// in the per-mode arrays and send an empty payload (L = 0). Each mode's own speed and brightness are set,
+// and a neighbour's differ, so a frame that reads another row shows it.
+TEST(Commands, LightingModesWithoutColoursOrDirection) {
+  struct Case {
+    std::uint8_t mode;
+    const char* frame;
+  } cases[] = {
+      {4, "0C 01 08 00 01 01 02 04 13"},   // brightness 0 + 1 = 1, speed 2 + 1 = 3
+      {5, "0C 01 08 00 01 01 02 05 13"},
+      {8, "0C 01 08 00 01 01 02 08 13"},
+      {0, "0C 01 08 00 01 01 02 00 13"},
+      {9, "0C 01 08 00 01 01 02 09 13"},
+      {10, "0C 01 08 00 01 01 00"},
+      {11, "0C 01 08 00 01 01 00"},
+      {255, "0C 01 08 00 01 01 00"},
+  };
+  for (const Case& c : cases) {
+    ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+    record.Lighting1ModeValue = {c.mode, 0, 0};
+    record.Lighting1Speed.fill(5);
+    record.Lighting1Brightness.fill(2);
+    record.Lighting1ColorSelected[9].fill(1);
+    record.Lighting1FixedColor[9].fill(MakeColour(0x11, 0x22, 0x33));
+    record.Lighting1Direction.fill(1);
+    if (c.mode < record.Lighting1Speed.size()) {
+      record.Lighting1Speed[c.mode] = 2;
+      record.Lighting1Brightness[c.mode] = 0;
+    }
+    SequenceCounter seq;
+    EXPECT_EQ(FormatReportHex(LightingFrame(EncodeLightingBlock(record), seq)), ZeroFilled(c.frame))
+        << "mode " << int{c.mode};
+  }
+}
+
 TEST(MacroImage, CutsLongMacrosToWhatFifteenPacketsCarry) {
   MacroKey macro;
   for (int i = 0; i < 168; ++i) macro.actions[macro.actionCount++] = (i % 2 == 0) ? Press(0x41) : Release(0x41);

@@ -23,13 +23,22 @@ class GoldenWriter {
   std::string text_;
 };
 
-// Compares with data/<name>; with PELRIN_UPDATE_GOLDEN=1 in the environment rewrites the file instead
-// (review the diff before committing it).
+inline bool UpdatingGoldenFiles() {
+  const char* update = std::getenv("PELRIN_UPDATE_GOLDEN");
+  return update != nullptr && std::string(update) == "1";
+}
+
+// Compares with data/<name>; with PELRIN_UPDATE_GOLDEN=1 in the environment rewrites the file instead and
+// fails, so that a run that rewrote a table never reads as a pass (review the diff, then run again without
+// the variable).
 inline void ExpectGolden(const std::string& name, const std::string& actual) {
   const std::string path = std::string(PELRIN_TEST_DATA) + "/" + name;
-  if (const char* update = std::getenv("PELRIN_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
+  if (UpdatingGoldenFiles()) {
+    std::ofstream out(path, std::ios::binary);
+    out << actual;
+    out.close();
+    ASSERT_TRUE(out) << "could not rewrite golden file " << path;
+    FAIL() << "rewrote golden file " << path << " (PELRIN_UPDATE_GOLDEN=1): review the diff and run again without it";
   }
   std::ifstream in(path, std::ios::binary);
   ASSERT_TRUE(in) << "missing golden file " << path;

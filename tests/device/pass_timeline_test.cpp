@@ -140,7 +140,7 @@ TEST(PassTimeline, BlockingPassesMatchTheGoldenTable) {
 }
 
 TEST(PassTimeline, PassesPacedByDeadlinesMatchTheGoldenTable) {
-  if (std::getenv("PELRIN_UPDATE_GOLDEN") != nullptr) GTEST_SKIP() << "the blocking pacing writes the table";
+  if (UpdatingGoldenFiles()) GTEST_SKIP() << "the blocking pacing writes the table";
   ExpectGolden("pass_timeline.golden", RecordTimelines(Pacing::kDeadlines));
 }
 

@@ -76,6 +76,14 @@ TEST(StatusReply, ChecksSensorAndBattery) {
   }
 }
 
+// What the window, pelrinctl status and watch show: the mouse now and then reports more than 100.
+TEST(StatusReply, ShownBatteryLevelReadsLevelsAbove100AsZero) {
+  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {55, 55}, {100, 100}, {101, 0}, {120, 0}, {255, 0}};
+  for (const auto& [reported, shown] : cases) {
+    EXPECT_EQ(ShownBatteryLevel(static_cast<std::uint8_t>(reported)), shown) << reported;
+  }
+}
+
 TEST(StatusReply, EverySensorByteOfTheTable) {
   const std::pair<std::uint8_t, std::uint16_t> table[] = {
       {4, 0x3104},  {17, 0x3311},  {18, 0x3212},  {37, 0x3325},  {39, 0x3327},  {53, 0x3335},

@@ -1,4 +1,5 @@
-// The hidraw backend under PELRIN_REFUSE_REAL_DEVICES: nothing outside the PELRIN_HIDRAW_DIR folder is opened.
+// The hidraw backend under PELRIN_REFUSE_REAL_DEVICES: nothing outside the PELRIN_HIDRAW_DIR folder is opened;
+// and the udev id property by which enumeration recognises the mouse.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -54,6 +55,42 @@ TEST_F(HidrawGuard, WithoutTheVariableNothingIsRefused) {
   fs::create_symlink("/dev/null", folder_ / "nodes" / "hidraw0");
   EXPECT_TRUE(MakeHidrawFolderBackend(Nodes())->Enumerate().empty());
   EXPECT_NE(MakeHidrawBackend()->Open("/dev/null").device, nullptr);
+}
+
+// Enumeration keeps a node only when its HID_ID reads; the ids then pick the mouse (vendor 248A, products
+// 5B2E wired and 5B2F receiver).
+TEST(HidId, ReadsBusVendorAndProductInHexadecimal) {
+  struct Case {
+    const char* text;
+    bool read;
+    std::uint16_t vendor, product;
+  } cases[] = {
+      {"0003:0000248A:00005B2E", true, 0x248A, 0x5B2E},
+      {"0003:0000248A:00005B2F", true, 0x248A, 0x5B2F},
+      {"0003:0000248a:00005b2e", true, 0x248A, 0x5B2E},
+      {"0005:0000046D:0000C52B", true, 0x046D, 0xC52B},
+      {"0003:248A:5B2E", true, 0x248A, 0x5B2E},
+      {"0003:0000FFFF:00000000", true, 0xFFFF, 0x0000},
+      {"0003:0001248A:00005B2E", false, 0, 0},  // vendor beyond 16 bits
+      {"0003:0000248A:00015B2E", false, 0, 0},  // product beyond 16 bits
+      {"0003:0000248A", false, 0, 0},
+      {"0003:0000248A:", false, 0, 0},
+      {"0003::00005B2E", false, 0, 0},
+      {"0003:0000248A:00005B2E:0", false, 0, 0},
+      {"0003:0000248A:00005B2E ", false, 0, 0},
+      {"0003:0x248A:00005B2E", false, 0, 0},
+      {"0003:-000248A:00005B2E", false, 0, 0},
+      {"", false, 0, 0},
+      {nullptr, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint16_t vendor = 0x1111, product = 0x2222;
+    const bool read = ParseHidId(c.text, vendor, product);
+    EXPECT_EQ(read, c.read) << (c.text != nullptr ? c.text : "(none)");
+    if (!c.read || !read) continue;
+    EXPECT_EQ(vendor, c.vendor) << c.text;
+    EXPECT_EQ(product, c.product) << c.text;
+  }
 }
 
 }  // namespace

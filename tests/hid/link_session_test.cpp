@@ -69,11 +69,12 @@ class LinkSessionTest : public ::testing::Test {
   std::vector<ButtonChange> changes;
   int endings = 0;
   int batteryShows = 0;
+  int saves = 0;
   LinkSession session{backend, clock, model, model,
                       SessionEvents{.buttonChange = [this](const ButtonChange& c) { changes.push_back(c); },
                                     .status = {},
                                     .pass = [this](const SyncOutcome& o) { passes.push_back(o); },
-                                    .save = {},
+                                    .save = [this] { ++saves; },
                                     .showBattery = [this] { ++batteryShows; },
                                     .lastDeviceRemoved = [this] { ++endings; }}};
 };
@@ -198,6 +199,46 @@ TEST_F(LinkSessionTest, TheConnectionTimerShowsTheBatteryEachSecond) {
   clock.Advance(Milliseconds{1});
   session.RunDueTimers();
   EXPECT_EQ(batteryShows, 2);
+}
+
+// Every pass (re)arms the save of the settings and profile files 10 s after it; it runs once.
+TEST_F(LinkSessionTest, TheDeferredSaveRunsTenSecondsAfterTheLastPass) {
+  Started({SimulatedDevice::kWired});  // the connection's pass ran at 20 ms; now 500 ms
+  EXPECT_EQ(saves, 0);
+  model.profile.PollingRateValue = {1, 0, 0};
+  session.RequestSync(kSettingsChanged);  // the pass at 520 ms moves the save to 10520 ms
+  Elapse(Milliseconds{10000});            // now 10500 ms: past the first pass's save, before the second's
+  EXPECT_EQ(saves, 0);
+  Elapse(Milliseconds{30});
+  EXPECT_EQ(saves, 1);
+  Elapse(Milliseconds{20000});
+  EXPECT_EQ(saves, 1) << "one save per pass, not a repeating timer";
+
+  // A pending save is written by Flush, before a program ends.
+  session.RequestSync(kSettingsChanged);
+  Elapse(Milliseconds{100});
+  EXPECT_EQ(saves, 1);
+  session.Flush();
+  EXPECT_EQ(saves, 2);
+  Elapse(Milliseconds{11000});
+  EXPECT_EQ(saves, 2) << "Flush took the waiting save";
+}
+
+// The battery the window shows: a level above 100 reads as 0, up to 100 as it is.
+TEST_F(LinkSessionTest, ABatteryLevelAbove100IsShownAsZero) {
+  Started({SimulatedDevice::kReceiver});
+  const std::pair<std::uint8_t, std::uint8_t> cases[] = {{55, 55}, {100, 100}, {101, 0}, {120, 0}, {255, 0}, {0, 0}};
+  for (const auto& [reported, shown] : cases) {
+    firmware.WithMouse([level = reported](SimulatedMouse& m) {
+      m.SetBattery(level, 0);
+      return 0;
+    });
+    session.link().pollCounter = 20;  // the next tick asks for the status
+    const int showsBefore = batteryShows;
+    Elapse(Milliseconds{2000});       // the query, its reply 10 ms later, and the next second's display
+    EXPECT_GE(batteryShows, showsBefore + 2);
+    EXPECT_EQ(session.battery().level, shown) << int{reported};
+  }
 }
 
 // The connection timer's status query at 1000 ms comes while a pass's frames are still on their way.

@@ -28,9 +28,27 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Stored files are UTF-16LE; the test's edits are plain ASCII.
+std::string Utf16(const std::string& ascii) {
+  std::string bytes;
+  for (char c : ascii) bytes += {c, '\0'};
+  return bytes;
+}
+
 class PelrinctlDevice : public pelrin::testing::PelrinctlTest {
  protected:
   fs::path Log() const { return folder_ / "frames.log"; }
+  fs::path SlotFile(int slot) const {
+    return folder_ / "xdg" / "KorvexData20240419A" / "config" / ("default" + std::to_string(slot) + ".psf");
+  }
+  // Replaces one line of a stored profile (written by a first run).
+  void EditSlot(int slot, const std::string& line, const std::string& replacement) {
+    std::string bytes = ReadText(SlotFile(slot));
+    const auto at = bytes.find(Utf16(line));
+    ASSERT_NE(at, std::string::npos) << line;
+    bytes.replace(at, Utf16(line).size(), Utf16(replacement));
+    std::ofstream(SlotFile(slot), std::ios::binary) << bytes;
+  }
 };
 
 TEST_F(PelrinctlDevice, StatusThroughEachConnection) {
@@ -40,6 +58,31 @@ TEST_F(PelrinctlDevice, StatusThroughEachConnection) {
     const std::string target = std::string(connection) == "receiver" ? "receiver" : "wired mouse";
     EXPECT_EQ(run.out, "connection  " + target + "\nbattery     80% (on battery)\nsensor      0x3325\n") << connection;
   }
+}
+
+// One line per device with its ids (vendor 248A; product 5B2E the cable, 5B2F the receiver) and its two
+// nodes, then where configuration goes: the wired mouse whenever it is there.
+TEST_F(PelrinctlDevice, ListNamesEachDeviceAndWhereTheConfigurationGoes) {
+  const std::string wired = "wired mouse  248A:5B2E  configuration /dev/sim-hidraw3  input /dev/sim-hidraw2\n";
+  const struct Case {
+    const char* connection;
+    std::string out;
+  } cases[] = {
+      {"wired", wired + "configuration goes to the wired mouse\n"},
+      {"receiver",
+       "receiver     248A:5B2F  configuration /dev/sim-hidraw3  input /dev/sim-hidraw2\n"
+       "configuration goes to the receiver\n"},
+      {"both", wired + "receiver     248A:5B2F  configuration /dev/sim-hidraw7  input /dev/sim-hidraw6\n"
+                       "configuration goes to the wired mouse\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = Run({"--simulate", c.connection, "list"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, c.out) << c.connection;
+  }
+  const ProgramRun none = Run({"list"});  // the test's hidraw folder is empty
+  EXPECT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_EQ(none.out, "no mouse found\n");
 }
 
 TEST_F(PelrinctlDevice, TheLogHoldsEveryReportTheMouseReceived) {
@@ -67,33 +110,31 @@ TEST_F(PelrinctlDevice, ResetAsksFirstAndSendsOneFrame) {
   EXPECT_EQ(resets, 1);
 }
 
-TEST_F(PelrinctlDevice, WatchPrintsButtonChangesUntilInterrupted) {
+// The simulated mouse starts on its second of five stages; its first press reports the third. The profile
+// has stage 2 switched off, so the third enabled stage is stage 4: 0x3325's index 34, 3600 DPI (stage 3
+// would be 2400). The change is printed and kept in the profile's file.
+TEST_F(PelrinctlDevice, WatchPrintsButtonChangesAndKeepsThemUntilInterrupted) {
+  ASSERT_EQ(Run({"profiles"}).exitCode, 0);
+  EditSlot(0, "DPIOffOnFlagValue=1F", "DPIOffOnFlagValue=1D");
+  EditSlot(0, "\tCurrentDPILevelValue=01", "\tCurrentDPILevelValue=00");
   const ProgramRun run =
       Run({"--simulate", "wired", "watch", "--press-every", "1"}, "", "DPI stage");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const auto lines = Lines(run.out);
-  ASSERT_GE(lines.size(), 2u) << run.out;
+  ASSERT_GE(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines[0], "battery 80% (on battery)");
   EXPECT_EQ(lines[1], "watching the mouse through the wired mouse (Ctrl+C ends)");
-  ASSERT_GE(lines.size(), 3u) << run.out;
-  EXPECT_EQ(lines[2].rfind("profile 0 \"Profile 1\": DPI stage ", 0), 0u) << lines[2];
-}
-
-// Stored files are UTF-16LE; the test's edits are plain ASCII.
-std::string Utf16(const std::string& ascii) {
-  std::string bytes;
-  for (char c : ascii) bytes += {c, '\0'};
-  return bytes;
+  EXPECT_EQ(lines[2], "profile 0 \"Profile 1\": DPI stage 3 (3600 DPI), polling 1000Hz");
+  const std::string saved = ReadText(SlotFile(0));
+  EXPECT_NE(saved.find(Utf16("\tCurrentDPILevelValue=02\n")), std::string::npos);
+  EXPECT_NE(saved.find(Utf16("DPIOffOnFlagValue=1D\n")), std::string::npos);
+  EXPECT_NE(saved.find(Utf16("PollingRateName=1000Hz\n")), std::string::npos)
+      << "the name the mouse's rate is kept under";
 }
 
 TEST_F(PelrinctlDevice, SelectingAProfileWritesWhatItChangesToTheMouse) {
   ASSERT_EQ(Run({"profiles"}).exitCode, 0);
-  const fs::path slot1 = folder_ / "xdg" / "KorvexData20240419A" / "config" / "default1.psf";
-  std::string bytes = ReadText(slot1);
-  const auto at = bytes.find(Utf16("KeyDebounce=12"));
-  ASSERT_NE(at, std::string::npos);
-  bytes.replace(at, Utf16("KeyDebounce=12").size(), Utf16("KeyDebounce=16"));
-  std::ofstream(slot1, std::ios::binary) << bytes;
+  EditSlot(1, "KeyDebounce=12", "KeyDebounce=16");
 
   const ProgramRun run = Run({"profile", "select", "1", "--simulate", "wired", "--simulate-log", Log().string()});
   ASSERT_EQ(run.exitCode, 0) << run.err;

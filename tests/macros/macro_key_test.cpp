@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 #include "macros/key_tables.h"
 #include "macros/macro_key.h"
@@ -19,16 +20,146 @@ TEST(KeyTables, NamesAtTheEdgesOfEachRun) {
   for (const auto& [key, name] : cases) EXPECT_EQ(KeyName(static_cast<std::uint8_t>(key)), name) << key;
 }
 
-TEST(KeyTables, DeviceCodesAtTheEdgesOfEachRun) {
-  const std::pair<int, int> cases[] = {
-      {165, 230},  // right Alt: the packer turns it into modifier bit 64
-      {7, 0},      {0, 0},    {255, 0},   {229, 245},  // Mouse X: movement event
-      {14, 88},    {59, 41},  {48, 39},   {49, 30},  {57, 38},  {65, 4},    {90, 29},
-      {96, 98},    {97, 89},  {105, 97},  {110, 99}, {108, 0},  {112, 58},  {123, 69}, {124, 0},
-      {160, 225},  {162, 224}, {91, 227}, {92, 231}, {192, 53}, {222, 52},  {224, 240}, {231, 247},
-      {240, 129},  {251, 145}, {252, 0},
+// Every virtual key that has a device code, one row each (HID keyboard usage ids; 224 to 231 the modifiers,
+// 240 to 247 the mouse events of macros). Every key not listed has none.
+TEST(KeyTables, EveryMappedKeyAndNoOther) {
+  const std::pair<int, int> mapped[] = {
+      {8, 42},  // Backspace
+      {9, 43},  // Tab
+      {13, 40},  // Enter
+      {14, 88},  // (unassigned) keypad Enter
+      {19, 72},  // Pause
+      {20, 57},  // CapsLock
+      {27, 41},  // Esc
+      {32, 44},  // Space
+      {33, 75},  // Page Up
+      {34, 78},  // Page Down
+      {35, 77},  // End
+      {36, 74},  // Home
+      {37, 80},  // Left
+      {38, 82},  // Up
+      {39, 79},  // Right
+      {40, 81},  // Down
+      {44, 70},  // Print Screen
+      {45, 73},  // Ins
+      {46, 76},  // Del
+      {48, 39},  // "0"
+      {49, 30},  // "1"
+      {50, 31},  // "2"
+      {51, 32},  // "3"
+      {52, 33},  // "4"
+      {53, 34},  // "5"
+      {54, 35},  // "6"
+      {55, 36},  // "7"
+      {56, 37},  // "8"
+      {57, 38},  // "9"
+      {59, 41},  // (unassigned) Escape
+      {65, 4},  // "A"
+      {66, 5},  // "B"
+      {67, 6},  // "C"
+      {68, 7},  // "D"
+      {69, 8},  // "E"
+      {70, 9},  // "F"
+      {71, 10},  // "G"
+      {72, 11},  // "H"
+      {73, 12},  // "I"
+      {74, 13},  // "J"
+      {75, 14},  // "K"
+      {76, 15},  // "L"
+      {77, 16},  // "M"
+      {78, 17},  // "N"
+      {79, 18},  // "O"
+      {80, 19},  // "P"
+      {81, 20},  // "Q"
+      {82, 21},  // "R"
+      {83, 22},  // "S"
+      {84, 23},  // "T"
+      {85, 24},  // "U"
+      {86, 25},  // "V"
+      {87, 26},  // "W"
+      {88, 27},  // "X"
+      {89, 28},  // "Y"
+      {90, 29},  // "Z"
+      {91, 227},  // Win_L
+      {92, 231},  // Win_R
+      {93, 101},  // App
+      {95, 130},  // Sleep
+      {96, 98},  // Num0
+      {97, 89},  // Num1
+      {98, 90},  // Num2
+      {99, 91},  // Num3
+      {100, 92},  // Num4
+      {101, 93},  // Num5
+      {102, 94},  // Num6
+      {103, 95},  // Num7
+      {104, 96},  // Num8
+      {105, 97},  // Num9
+      {106, 85},  // Multiply
+      {107, 87},  // Add
+      {109, 86},  // Subtract
+      {110, 99},  // Decimal
+      {111, 84},  // Divide
+      {112, 58},  // F1
+      {113, 59},  // F2
+      {114, 60},  // F3
+      {115, 61},  // F4
+      {116, 62},  // F5
+      {117, 63},  // F6
+      {118, 64},  // F7
+      {119, 65},  // F8
+      {120, 66},  // F9
+      {121, 67},  // F10
+      {122, 68},  // F11
+      {123, 69},  // F12
+      {144, 83},  // Num Lock
+      {145, 71},  // Scroll Lock
+      {160, 225},  // Shift_L
+      {161, 229},  // Shift_R
+      {162, 224},  // Ctrl_L
+      {163, 228},  // Ctrl_R
+      {164, 226},  // Alt_L
+      {165, 230},  // Alt_R
+      {186, 51},  // ";"
+      {187, 46},  // "="
+      {188, 54},  // ","
+      {189, 45},  // "-"
+      {190, 55},  // "."
+      {191, 56},  // "/"
+      {192, 53},  // "~"
+      {219, 47},  // "["
+      {220, 49},  // "\\"
+      {221, 48},  // "]"
+      {222, 52},  // "'"
+      {224, 240},  // L Key
+      {225, 241},  // R Key
+      {226, 242},  // M Key
+      {227, 243},  // K4
+      {228, 244},  // K5
+      {229, 245},  // Mouse X
+      {230, 246},  // Mouse Y
+      {231, 247},  // Mouse Wheel
+      {240, 129},  // international 1
+      {241, 131},  // international 2
+      {242, 50},  // international 3
+      {243, 100},  // international 4
+      {244, 133},  // international 5
+      {245, 135},  // international 6
+      {246, 136},  // international 7
+      {247, 137},  // international 8
+      {248, 138},  // international 9
+      {249, 139},  // international 10
+      {250, 144},  // international 11
+      {251, 145},  // international 12
   };
-  for (const auto& [key, code] : cases) EXPECT_EQ(DeviceCode(static_cast<std::uint8_t>(key)), code) << key;
+  std::array<int, kVirtualKeyCount> expected{};
+  for (const auto& [key, code] : mapped) {
+    ASSERT_EQ(expected[static_cast<std::size_t>(key)], 0) << "key listed twice: " << key;
+    expected[static_cast<std::size_t>(key)] = code;
+  }
+  for (int key = 0; key < static_cast<int>(kVirtualKeyCount); ++key) {
+    EXPECT_EQ(DeviceCode(static_cast<std::uint8_t>(key)), expected[static_cast<std::size_t>(key)])
+        << "virtual key " << key;
+  }
 }
 
 TEST(MacroAction, PauseWordIsBigEndianMilliseconds) {

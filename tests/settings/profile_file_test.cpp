@@ -202,12 +202,21 @@ TEST(ProfileFile, DamagedFilesAreRefusedAtTheirFirstBadLine) {
       {"last line missing", EncodeUtf16Lines(missing), 93},
       {"named setting without key", edited(5, u"=6"), 5},
       {"named setting without =", edited(5, u"DoubleClickSpeed"), 5},
+      {"named setting without key, first line", edited(2, u"=Profile"), 2},
+      {"named setting without key, last line", edited(21, u"=1"), 21},
       {"= first on line 22", edited(22, u"=1F"), 22},
+      {"= first on line 57, the last before the key blocks", edited(57, u"=000000"), 57},
+      {"= first on the first key name", edited(58, u"=Left"), 58},
       {"no = on an XYSetting", edited(30, u"\tXYSetting8Value"), 30},
       {"= first on a key value", edited(59, u"=100100"), 59},
       {"empty MacroKeyIndex", edited(66, u"\tMacroKeyIndex="), 66},
       {"empty MacroActionNum", edited(68, u"\t\tMacroActionNum="), 68},
   };
+  // The other lines of a key block may start with "=": only the position gives them their meaning.
+  for (std::size_t line : {60u, 61u, 62u}) {
+    ProfileRecord record;
+    EXPECT_TRUE(ParseProfileFile(edited(line, u"=0"), record)) << line;
+  }
   for (const auto& c : cases) {
     ProfileRecord record;
     const ProfileReadResult result = ParseProfileFile(c.bytes, record);

@@ -61,6 +61,43 @@ TEST(SensorDefaults, StagesFollowTheSensorAndUnknownSensorsKeepThem) {
   EXPECT_FALSE(SensorStageDefaults(0x0000).has_value());
 }
 
+// The stage defaults of every sensor, and the enable mask, active stage, colours and option bytes that
+// come with them whatever the sensor.
+TEST(SensorDefaults, EverySensor) {
+  const std::pair<std::uint16_t, std::array<std::uint16_t, 8>> stages[] = {
+      {0x3104, {4, 15, 23, 31, 39, 41, 58, 50}},   {0x3212, {6, 10, 14, 22, 33, 12, 12, 12}},
+      {0x3311, {7, 15, 23, 31, 63, 99, 99, 59}},   {0x3325, {6, 14, 22, 34, 48, 58, 58, 50}},
+      {0x3327, {2, 6, 14, 30, 48, 58, 58, 58}},    {0x3335, {11, 23, 31, 63, 99, 159, 59, 59}},
+      {0x3360, {3, 7, 15, 31, 49, 59, 59, 59}},    {0x3370, {7, 15, 31, 63, 99, 119, 119, 119}},
+      {0x3389, {3, 7, 15, 31, 49, 59, 59, 59}},    {0x3395, {7, 15, 23, 31, 63, 103, 99, 99}},
+      {0x3399, {7, 15, 31, 63, 99, 99, 99, 99}},
+  };
+  const std::array<Colour, 8> indicators = {
+      MakeColour(0xFF, 0x00, 0x00), MakeColour(0x00, 0xFF, 0x00), MakeColour(0x00, 0x00, 0xFF),
+      MakeColour(0x00, 0xFF, 0xFF), MakeColour(0xFF, 0xFF, 0x00), MakeColour(0xFF, 0x00, 0xFF),
+      MakeColour(0xFF, 0xFF, 0xFF), MakeColour(0xFF, 0xFF, 0xFF),
+  };
+  for (const auto& [sensor, expected] : stages) {
+    SCOPED_TRACE(sensor);
+    ASSERT_TRUE(SensorStageDefaults(sensor).has_value());
+    EXPECT_EQ(*SensorStageDefaults(sensor), expected);
+    ProfileRecord record = DefaultProfileRecord(3, 0x3325, FixtureLanguage());
+    record.DPIOffOnFlagValue = 0x80;
+    record.CurrentDPILevelValue = 0;
+    record.DPILevelIndication.fill(0);
+    record.AngleSnapValue = 1;
+    record.LiftDetectionValue = 1;
+    ApplySensorDefaults(record, sensor);
+    EXPECT_EQ(record.XYSetting, expected);
+    EXPECT_EQ(record.DPIOffOnFlagValue, 0x1F);
+    EXPECT_EQ(record.CurrentDPILevelValue, 1);
+    EXPECT_EQ(record.DPILevelIndication, indicators);
+    EXPECT_EQ(record.AngleSnapValue, 0);
+    EXPECT_EQ(record.LiftDetectionValue, 2);
+    EXPECT_EQ(DefaultProfileRecord(1, sensor, FixtureLanguage()).XYSetting, expected);
+  }
+}
+
 TEST(SensorOptionSetters, StoreDecimalText) {
   ProfileRecord record = DefaultProfileRecord(0, kDefaultSensorCode, FixtureLanguage());
   SetMoveLightingOnOffMode(record, 5);
