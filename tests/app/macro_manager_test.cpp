@@ -766,6 +766,30 @@ TEST_F(MacroManagerTest, MacroFilesRoundTripThroughTheWindowsHandlers) {
   EXPECT_TRUE(Library().Item(empty).isOpen) << "the destination folder is opened";
 }
 
+TEST_F(MacroManagerTest, AllMacrosExportedAndImportedIntoAnotherInstallationAreByteExact) {
+  const MacroItemLocation folder = pelrin::NewFolder(Library(), kNoLocation, u"F").selection;
+  AddMacro(u"A", {MakePress(0x41), MakePause(120), MakeRelease(0x41)}, folder);
+  AddMacro(u"B", {MakePress(0x42), MakeRelease(0x42)});
+  SelectedLocation() = kNoLocation;
+  OpenManager();
+  QTemporaryDir files;
+  QString answer = files.filePath(QStringLiteral("all.mbf"));
+  manager_->chooseFile = [&](const MacroFileRequest&) { return answer; };
+  manager_->RunTreeCommand(TreeCommand::kExportAll);
+  const std::string exported = ReadBytes(answer.toStdString());
+  ASSERT_FALSE(exported.empty());
+
+  // Another installation: an empty library whose numbering starts where a new one does.
+  Library().Clear();
+  Library().SetNextMacroIndex(0);
+  SelectedLocation() = kNoLocation;
+  manager_->RunTreeCommand(TreeCommand::kImportAll);
+  SelectedLocation() = kNoLocation;
+  answer = files.filePath(QStringLiteral("again.mbf"));
+  manager_->RunTreeCommand(TreeCommand::kExportAll);
+  EXPECT_EQ(ReadBytes(answer.toStdString()), exported);
+}
+
 // ---- closing, and the main window's button ----
 
 TEST_F(MacroManagerTest, ClosingSavesTheLibraryWithNoSelection) {
