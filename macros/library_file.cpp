@@ -14,11 +14,11 @@ namespace {
 constexpr std::u16string_view kHeader = u"[MacroLibrary]";
 constexpr std::size_t kAllActionLength = kMaxMacroActions * 8;
 
-// The text after the first "="; none when there is no "=" or nothing follows it.
+// The text after the first "="; none when there is no "=" or nothing follows it. The key is not read.
 std::optional<std::u16string_view> ValueOf(std::u16string_view line) {
-  const std::size_t equals = line.find(u'=');
-  if (equals == std::u16string_view::npos || equals + 1 == line.size()) return std::nullopt;
-  return line.substr(equals + 1);
+  const auto pair = SplitKeyValue(line, {.allowEmptyKey = true});
+  if (!pair) return std::nullopt;
+  return pair->value;
 }
 
 template <typename Int>

@@ -172,17 +172,17 @@ ProfileReadResult ParseProfileLines(const std::vector<std::u16string>& lines, Pr
   for (std::size_t n = 2; n <= kProfileFileLineCount; ++n) {
     if (n > lines.size()) return Fail(n, "the file ends before line 93");
     const std::u16string& line = lines[n - 1];
-    const auto equals = line.find(u'=');
-    if (equals == std::u16string::npos) return Fail(n, "the line has no \"=\"");
+    const auto pair = SplitKeyValue(line, {.allowEmptyKey = true, .allowEmptyValue = true});
+    if (!pair) return Fail(n, "the line has no \"=\"");
     const bool keyed = n <= 57 || (n >= kFirstKeyBlockLine && (n - kFirstKeyBlockLine) % kKeyBlockLines < 2);
-    if (equals == 0 && keyed) return Fail(n, "the line starts with \"=\"");
-    values[n] = std::u16string_view(line).substr(equals + 1);
+    if (pair->key.empty() && keyed) return Fail(n, "the line starts with \"=\"");
+    values[n] = pair->value;
     if (n >= kFirstKeyBlockLine) {
       const std::size_t kind = (n - kFirstKeyBlockLine) % kKeyBlockLines;
       if ((kind == 2 || kind == 4) && values[n].empty()) return Fail(n, "the number after \"=\" is missing");
       if (kind == 5 && values[n].size() != kAllActionLength) return Fail(n, "AllAction is not 2688 characters long");
     }
-    if (n <= 21) r.namedSettings[n - 2] = {line.substr(0, equals), std::u16string(values[n])};
+    if (n <= 21) r.namedSettings[n - 2] = {std::u16string(pair->key), std::u16string(values[n])};
   }
 
   r.DPIOffOnFlagValue = ByteAt(values[22], 0);

@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace pelrin {
 namespace {
@@ -99,6 +101,39 @@ TEST(ParseLeadingInteger, BehavesLikeTheCLibrary) {
       {u"FG", 16, 15},    {u"99999999999999999999", 10, 9223372036854775807LL},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseLeadingInteger(c.text, c.base), c.value) << ToUtf8(c.text);
+}
+
+TEST(SplitKeyValue, SplitsAtTheFirstEqualsAndRefusesWhatTheRulesDoNotAllow) {
+  constexpr KeyValueRules kStrict{};
+  constexpr KeyValueRules kEmptyKey{.allowEmptyKey = true};
+  constexpr KeyValueRules kEmptyValue{.allowEmptyValue = true};
+  constexpr KeyValueRules kBoth{.allowEmptyKey = true, .allowEmptyValue = true};
+  struct Case {
+    std::u16string_view line;
+    KeyValueRules rules;
+    std::optional<std::pair<std::u16string_view, std::u16string_view>> split;
+  } cases[] = {
+      {u"Key=Value", kStrict, {{u"Key", u"Value"}}},
+      {u"\tA = b\r", kStrict, {{u"\tA ", u" b\r"}}},  // nothing trimmed
+      {u"a=b=c", kStrict, {{u"a", u"b=c"}}},
+      {u"no equals", kBoth, std::nullopt},
+      {u"", kBoth, std::nullopt},
+      {u"=v", kStrict, std::nullopt},
+      {u"=v", kEmptyValue, std::nullopt},
+      {u"=v", kEmptyKey, {{u"", u"v"}}},
+      {u"k=", kStrict, std::nullopt},
+      {u"k=", kEmptyKey, std::nullopt},
+      {u"k=", kEmptyValue, {{u"k", u""}}},
+      {u"=", kEmptyKey, std::nullopt},
+      {u"=", kBoth, {{u"", u""}}},
+  };
+  for (const auto& c : cases) {
+    const auto split = SplitKeyValue(c.line, c.rules);
+    ASSERT_EQ(split.has_value(), c.split.has_value()) << ToUtf8(c.line);
+    if (!split) continue;
+    EXPECT_EQ(split->key, c.split->first) << ToUtf8(c.line);
+    EXPECT_EQ(split->value, c.split->second) << ToUtf8(c.line);
+  }
 }
 
 TEST(Utf8, RoundTripsAndReplacesBrokenSequences) {
