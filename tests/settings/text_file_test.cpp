@@ -1,10 +1,12 @@
 // The UTF-16 line format every stored file shares, and the crash-safe save behind it.
+#include "settings/hex_text.h"
 #include "settings/text.h"
 #include "settings/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -133,6 +135,38 @@ TEST(SplitKeyValue, SplitsAtTheFirstEqualsAndRefusesWhatTheRulesDoNotAllow) {
     if (!split) continue;
     EXPECT_EQ(split->key, c.split->first) << ToUtf8(c.line);
     EXPECT_EQ(split->value, c.split->second) << ToUtf8(c.line);
+  }
+}
+
+TEST(HexByteAt, ThePairRulesDifferOnlyWhereThePairIsNotTwoDigits) {
+  struct Case {
+    std::u16string_view text;
+    std::size_t pos;
+    std::uint8_t leadingDigits;
+    std::uint8_t generalConversion;
+  } cases[] = {
+      {u"a0", 0, 0xA0, 0xA0}, {u"x7F", 1, 0x7F, 0x7F}, {u"A?", 0, 0x0A, 0x0A}, {u"?A", 0, 0, 0},
+      {u" A", 0, 0, 0x0A},    {u"-1", 0, 0, 0xFF},     {u"+1", 0, 0, 1},        {u"0x", 0, 0, 0},
+      {u"0F", 1, 0x0F, 0x0F}, {u"AB", 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HexByteAt(c.text, c.pos, HexPairRule::kLeadingDigits), c.leadingDigits) << ToUtf8(c.text) << " @" << c.pos;
+    EXPECT_EQ(HexByteAt(c.text, c.pos, HexPairRule::kGeneralConversion), c.generalConversion)
+        << ToUtf8(c.text) << " @" << c.pos;
+  }
+}
+
+TEST(AllAction, WritesEachWordByteZeroFirstAndReadsItBack) {
+  std::array<MacroAction, kMaxMacroActions> actions{};
+  actions[0] = MakeAction(0x01, 0x80, 0xAB, 0xFF);
+  actions[kMaxMacroActions - 1] = 0x12345678;
+  std::u16string text = u"AllAction=";
+  AppendAllAction(text, actions);
+  ASSERT_EQ(text.size(), 10 + kAllActionLength);
+  EXPECT_EQ(text.substr(10, 8), u"0180ABFF");
+  EXPECT_EQ(text.substr(text.size() - 8), u"78563412");
+  for (const auto rule : {HexPairRule::kLeadingDigits, HexPairRule::kGeneralConversion}) {
+    EXPECT_EQ(ParseAllAction(std::u16string_view(text).substr(10), rule), actions);
   }
 }
 
