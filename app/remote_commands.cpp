@@ -16,6 +16,7 @@
 #include "macros/library_commands.h"
 #include "macros/library_file.h"
 #include "settings/config_lock.h"
+#include "settings/text.h"
 
 namespace pelrin::app {
 namespace {
@@ -48,8 +49,6 @@ QByteArray Answer(int status, const std::string& out, const std::string& err = {
 QByteArray Refuse(const std::string& message) { return Answer(1, {}, message); }
 QByteArray Refuse(const QByteArray& message) { return Refuse(message.toStdString()); }
 
-std::string Utf8(const std::u16string& text) { return QString::fromStdU16String(text).toStdString(); }
-
 std::string WriteTarget(ProgramSession& program) {
   return program.link().wiredFeatureHandle ? "wired mouse" : "receiver";
 }
@@ -75,7 +74,7 @@ QByteArray Apply(CPelrinDlg& window, ProgramSession& program, const QList<QByteA
            std::to_string(kMaxSentMacroEvents) + " events";
   }
   return Answer(0,
-                "profile \"" + Utf8(record.Value(kProfileName)) + "\" written to the " + WriteTarget(program) +
+                "profile \"" + ToUtf8(record.Value(kProfileName)) + "\" written to the " + WriteTarget(program) +
                     " in " + std::to_string(frames.frames.size()) + " frames",
                 note);
 }
@@ -146,7 +145,7 @@ QByteArray AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, co
   }
   if (fields.size() == 1 && fields[0] == "reset") {
     // pelrinctl has asked for confirmation already.
-    const std::string name = Utf8(model.CurrentRecord().Value(kProfileName));
+    const std::string name = ToUtf8(model.CurrentRecord().Value(kProfileName));
     const bool sent = window.RunFactoryReset();
     return Answer(0, (sent ? "factory reset sent to the " + WriteTarget(program) + "; " : std::string("no mouse connected; ")) +
                          "profile \"" + name + "\" is back to its defaults");

@@ -7,42 +7,10 @@
 #include "device/sync.h"
 
 namespace pelrin {
-namespace {
-
-// The numbering of a pass, run over one record outside any window.
-class SingleRecordModel final : public SyncModel {
- public:
-  SingleRecordModel(ProfileRecord& record, const DpiTable& table, const MacroLibrary& library)
-      : record_(record), table_(table), library_(library) {}
-  ProfileRecord& ActiveProfile() override { return record_; }
-  const DpiTable& DpiTableInForce() const override { return table_; }
-  const MacroLibrary& Library() const override { return library_; }
-
- private:
-  ProfileRecord& record_;
-  const DpiTable& table_;
-  const MacroLibrary& library_;
-};
-
-// A transport that is never open: numbering needs a channel but sends nothing.
-class NoTransport final : public FeatureTransport {
- public:
-  bool IsFeatureOpen(DeviceKind) const override { return false; }
-  bool SetFeatureReport(DeviceKind, const Report&) override { return false; }
-  bool GetFeatureReport(DeviceKind, Report&) override { return false; }
-};
-
-}  // namespace
 
 FullProfileFrames BuildFullProfileFrames(ProfileRecord& record, const DpiTable& table, const MacroLibrary& library,
                                          SequenceCounter& sequence) {
-  {
-    NoTransport none;
-    ManualClock clock;
-    ReportChannel channel(none, clock);
-    SingleRecordModel model(record, table, library);
-    SettingsSync(channel, model).NumberMacros();
-  }
+  NumberButtonMacros(record, library, false);
   FullProfileFrames out;
   std::vector<Report>& frames = out.frames;
   const KeyImage keys = EncodeKeyImage(record);

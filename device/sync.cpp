@@ -85,8 +85,11 @@ void SettingsSync::TakeOverMouseChange(std::uint8_t activeStage, std::uint8_t po
 }
 
 void SettingsSync::NumberMacros() {
-  ProfileRecord& record = model_.ActiveProfile();
-  const MacroLibrary& library = model_.Library();
+  NumberButtonMacros(model_.ActiveProfile(), model_.Library(), refreshMacroCopies_);
+  refreshMacroCopies_ = false;
+}
+
+void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, bool refreshMacroCopies) {
   // Numbers are handed out afresh by every numbering: distinct macros get 1, 2, 3 ... in slot order.
   std::vector<std::pair<std::uint32_t, std::uint8_t>> numbered;
   std::uint8_t next = 1;
@@ -106,11 +109,10 @@ void SettingsSync::NumberMacros() {
       found = numbered.end() - 1;
     }
     const MacroKey& macro = *item->macro;
-    if (refreshMacroCopies_) CopyMacroKey(slot.macro, macro);
+    if (refreshMacroCopies) CopyMacroKey(slot.macro, macro);
     slot.value = {kMacroCategory, static_cast<std::uint8_t>((found->second & 0x0F) | (macro.loopType << 4)),
                   static_cast<std::uint8_t>(macro.loopType == kLoopTypeCounted ? macro.loopCount : 0)};
   }
-  refreshMacroCopies_ = false;
 }
 
 void SettingsSync::WriteKeyAssignments() {

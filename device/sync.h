@@ -72,6 +72,11 @@ struct DeviceShadows {
   friend bool operator==(const DeviceShadows&, const DeviceShadows&) = default;
 };
 
+// Gives the macros the buttons of `record` hold their device numbers: distinct macros get 1, 2, 3 ... in
+// slot order, afresh on every call. A button whose macro `library` does not hold as a macro is disabled.
+// With `refreshMacroCopies` each button's copy of its macro is replaced by the library's.
+void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, bool refreshMacroCopies);
+
 // Main thread only: passes and priming never interleave with each other or with changes to the records.
 class SettingsSync {
  public:

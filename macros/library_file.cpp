@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "settings/hex_text.h"
 #include "settings/text.h"
 #include "settings/text_file.h"
 
@@ -12,13 +13,12 @@ namespace pelrin {
 namespace {
 
 constexpr std::u16string_view kHeader = u"[MacroLibrary]";
-constexpr std::size_t kAllActionLength = kMaxMacroActions * 8;
 
-// The text after the first "="; none when there is no "=" or nothing follows it.
+// The text after the first "="; none when there is no "=" or nothing follows it. The key is not read.
 std::optional<std::u16string_view> ValueOf(std::u16string_view line) {
-  const std::size_t equals = line.find(u'=');
-  if (equals == std::u16string_view::npos || equals + 1 == line.size()) return std::nullopt;
-  return line.substr(equals + 1);
+  const auto pair = SplitKeyValue(line, {.allowEmptyKey = true});
+  if (!pair) return std::nullopt;
+  return pair->value;
 }
 
 template <typename Int>
@@ -46,20 +46,6 @@ std::optional<MacroItemLocation> ParseLocation(std::u16string_view line) {
   return MacroItemLocation{values[0], values[1], values[2], values[3]};
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
-// Two characters as one byte; conversion stops at the first character that is not a hexadecimal digit.
-std::uint8_t HexByte(char16_t high, char16_t low) {
-  const int h = HexDigit(high);
-  if (h < 0) return 0;
-  const int l = HexDigit(low);
-  return static_cast<std::uint8_t>(l < 0 ? h : h * 16 + l);
-}
 
 // Walks the lines; an empty line ends the file.
 class LineCursor {
@@ -109,12 +95,8 @@ bool ReadItemBlock(std::u16string_view nameLine, LineCursor& cursor, MacroLibrar
     macro->loopCount = ClampedInteger<std::uint8_t>(*fields[2]);
     const long long actionCount = ParseLeadingInteger(*fields[3], 10);
     macro->commandCount = ClampedInteger<std::uint8_t>(*fields[4]);
-    const std::u16string_view hex = *allAction;
-    for (std::size_t i = 0; i < kMaxMacroActions; ++i) {
-      const std::u16string_view word = hex.substr(8 * i, 8);
-      macro->actions[i] = MakeAction(HexByte(word[0], word[1]), HexByte(word[2], word[3]), HexByte(word[4], word[5]),
-                                     HexByte(word[6], word[7]));
-    }
+    // Each byte's conversion stops at the first character that is not a hexadecimal digit.
+    macro->actions = ParseAllAction(*allAction, HexPairRule::kLeadingDigits);
     // A count the action array cannot hold would send every later reader past its end.
     if (actionCount < 0 || actionCount > static_cast<long long>(kMaxMacroActions)) {
       ++result.skippedItems;
@@ -190,15 +172,7 @@ void AppendItemBlock(std::vector<std::u16string>& lines, const MacroItemLocation
   lines.push_back(indent + u"MacroActionNum=" + FormatDecimal(macro.actionCount));
   lines.push_back(indent + u"MacroCommandActionNum=" + FormatDecimal(macro.commandCount));
   std::u16string all = indent + u"AllAction=";
-  all.reserve(all.size() + kAllActionLength);
-  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-  for (MacroAction action : macro.actions) {
-    for (int byte = 0; byte < 4; ++byte) {
-      const std::uint8_t value = ActionByte(action, byte);
-      all += kDigits[value >> 4];
-      all += kDigits[value & 0x0F];
-    }
-  }
+  AppendAllAction(all, macro.actions);
   lines.push_back(std::move(all));
 }
 

@@ -124,10 +124,9 @@ std::optional<AppSettings> ParseAppSettings(std::string_view bytes) {
   if (lines.size() - 1 > kAppSettingCount) return std::nullopt;
   AppSettings settings;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::u16string& line = lines[i];
-    const auto equals = line.find(u'=');
-    if (equals == std::u16string::npos || equals == 0 || equals + 1 == line.size()) return std::nullopt;
-    settings.pairs[i - 1] = {line.substr(0, equals), line.substr(equals + 1)};
+    const auto pair = SplitKeyValue(lines[i], {});
+    if (!pair) return std::nullopt;
+    settings.pairs[i - 1] = {std::u16string(pair->key), std::u16string(pair->value)};
   }
   return settings;
 }

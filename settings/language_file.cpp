@@ -23,8 +23,8 @@ std::string ChooseLanguageFile(const std::optional<std::string>& settingFileByte
   if (settingFileBytes) {
     const auto lines = SplitUtf16Lines(*settingFileBytes);
     if (lines.size() >= 2 && lines[0] == u"[ChangeLanguage]") {
-      const auto equals = lines[1].find(u'=');
-      if (equals != std::u16string::npos && equals != 0 && lines[1].substr(equals + 1) == u"EN") {
+      const auto choice = SplitKeyValue(lines[1], {.allowEmptyValue = true});
+      if (choice && choice->value == u"EN") {
         return kEnglishLanguageFileName;
       }
     }
@@ -36,12 +36,11 @@ bool ReadLanguageFile(std::string_view bytes, LanguageTable& table) {
   const auto lines = SplitUtf16Lines(bytes);
   if (lines.empty() || lines[0] != u"[Setting]") return false;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::u16string& line = lines[i];
-    const auto equals = line.find(u'=');
-    if (equals == std::u16string::npos || equals == 0 || equals + 1 == line.size()) return false;
-    const long long index = ParseLeadingInteger(std::u16string_view(line).substr(0, equals), 10);
+    const auto entry = SplitKeyValue(lines[i], {});
+    if (!entry) return false;
+    const long long index = ParseLeadingInteger(entry->key, 10);
     if (index < 0 || index >= kLanguageEntryCount) continue;
-    table.Set(static_cast<int>(index), line.substr(equals + 1));
+    table.Set(static_cast<int>(index), std::u16string(entry->value));
   }
   return true;
 }

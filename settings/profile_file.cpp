@@ -14,16 +14,9 @@ constexpr std::u16string_view kHeader = u"[Setting]";
 constexpr std::size_t kFirstKeyBlockLine = 58;  // 1-based
 constexpr std::size_t kKeyBlockLines = 6;
 
-constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-
-void AppendHex2(std::u16string& text, std::uint32_t value) {
-  text += kHexDigits[(value >> 4) & 0xF];
-  text += kHexDigits[value & 0xF];
-}
-
 std::u16string Hex2(std::uint32_t value) {
   std::u16string text;
-  AppendHex2(text, value);
+  AppendHexByte(text, static_cast<std::uint8_t>(value));
   return text;
 }
 
@@ -68,22 +61,10 @@ long long NumberAt(std::u16string_view value, std::size_t pos, std::size_t lengt
   return ParseLeadingInteger(value.substr(pos, length), base);
 }
 
-int HexDigit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
+// Two plain digits are the rule; anything else takes the general conversion (spaces, signs, "0x").
+constexpr HexPairRule kProfileHex = HexPairRule::kGeneralConversion;
 
-std::uint8_t ByteAt(std::u16string_view value, std::size_t pos) {
-  // Two plain digits are the rule; anything else takes the general conversion (spaces, signs, "0x").
-  if (pos + 1 < value.size()) {
-    const int high = HexDigit(value[pos]);
-    const int low = HexDigit(value[pos + 1]);
-    if (high >= 0 && low >= 0) return static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return static_cast<std::uint8_t>(NumberAt(value, pos, 2, 16));
-}
+std::uint8_t ByteAt(std::u16string_view value, std::size_t pos) { return HexByteAt(value, pos, kProfileHex); }
 
 ThreeBytes ThreeBytesAt(std::u16string_view value) {
   return {ByteAt(value, 0), ByteAt(value, 2), ByteAt(value, 4)};
@@ -140,10 +121,7 @@ std::vector<std::u16string> ProfileFileLines(const ProfileRecord& r) {
     lines.push_back(OneLine(u"\tMacroKey" + number + u"Name=" + key.macro.name));
     lines.push_back(u"\t\tMacroActionNum=" + Decimal(key.macro.actionCount));
     std::u16string all = u"\t\tAllAction=";
-    all.reserve(all.size() + kAllActionLength);
-    for (MacroAction action : key.macro.actions) {
-      for (int b = 0; b < 4; ++b) AppendHex2(all, action >> (8 * b));
-    }
+    AppendAllAction(all, key.macro.actions);
     lines.push_back(std::move(all));
   }
   return lines;
@@ -172,17 +150,17 @@ ProfileReadResult ParseProfileLines(const std::vector<std::u16string>& lines, Pr
   for (std::size_t n = 2; n <= kProfileFileLineCount; ++n) {
     if (n > lines.size()) return Fail(n, "the file ends before line 93");
     const std::u16string& line = lines[n - 1];
-    const auto equals = line.find(u'=');
-    if (equals == std::u16string::npos) return Fail(n, "the line has no \"=\"");
+    const auto pair = SplitKeyValue(line, {.allowEmptyKey = true, .allowEmptyValue = true});
+    if (!pair) return Fail(n, "the line has no \"=\"");
     const bool keyed = n <= 57 || (n >= kFirstKeyBlockLine && (n - kFirstKeyBlockLine) % kKeyBlockLines < 2);
-    if (equals == 0 && keyed) return Fail(n, "the line starts with \"=\"");
-    values[n] = std::u16string_view(line).substr(equals + 1);
+    if (pair->key.empty() && keyed) return Fail(n, "the line starts with \"=\"");
+    values[n] = pair->value;
     if (n >= kFirstKeyBlockLine) {
       const std::size_t kind = (n - kFirstKeyBlockLine) % kKeyBlockLines;
       if ((kind == 2 || kind == 4) && values[n].empty()) return Fail(n, "the number after \"=\" is missing");
       if (kind == 5 && values[n].size() != kAllActionLength) return Fail(n, "AllAction is not 2688 characters long");
     }
-    if (n <= 21) r.namedSettings[n - 2] = {line.substr(0, equals), std::u16string(values[n])};
+    if (n <= 21) r.namedSettings[n - 2] = {std::u16string(pair->key), std::u16string(values[n])};
   }
 
   r.DPIOffOnFlagValue = ByteAt(values[22], 0);
@@ -224,12 +202,7 @@ ProfileReadResult ParseProfileLines(const std::vector<std::u16string>& lines, Pr
     const long long count = ParseLeadingInteger(values[first + 4], 10);
     key.macro.actionCount =
         count < 0 || count > static_cast<long long>(kMaxMacroActions) ? kMaxMacroActions : static_cast<std::uint32_t>(count);
-    const std::u16string_view all = values[first + 5];
-    for (std::size_t i = 0; i < kMaxMacroActions; ++i) {
-      MacroAction action = 0;
-      for (std::size_t b = 0; b < 4; ++b) action |= static_cast<MacroAction>(ByteAt(all, 8 * i + 2 * b)) << (8 * b);
-      key.macro.actions[i] = action;
-    }
+    key.macro.actions = ParseAllAction(values[first + 5], kProfileHex);
     key.macro.commandCount = CountMacroCommands(key.macro);
   }
   return {true, 0, {}};

@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/hex_text.h"
 #include "settings/profile_record.h"
 #include "settings/text_file.h"
 
 namespace pelrin {
 
 inline constexpr std::size_t kProfileFileLineCount = 93;
-// The AllAction value: 336 action words of eight hexadecimal digits.
-inline constexpr std::size_t kAllActionLength = kMaxMacroActions * 8;
 
 // Why a profile file was refused; `line` counts from 1, 0 when the file could not be read at all.
 struct [[nodiscard]] ProfileReadResult {

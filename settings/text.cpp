@@ -5,6 +5,15 @@
 
 namespace pelrin {
 
+std::optional<KeyValueLine> SplitKeyValue(std::u16string_view line, KeyValueRules rules) {
+  const std::size_t equals = line.find(u'=');
+  if (equals == std::u16string_view::npos) return std::nullopt;
+  const KeyValueLine split{line.substr(0, equals), line.substr(equals + 1)};
+  if (split.key.empty() && !rules.allowEmptyKey) return std::nullopt;
+  if (split.value.empty() && !rules.allowEmptyValue) return std::nullopt;
+  return split;
+}
+
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -2,10 +2,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace pelrin {
+
+// One "key=value" line of a stored file, split at its first "=" (a value may hold further "=").
+// Nothing is trimmed: white space, tabs and carriage returns stay in the key and the value.
+struct KeyValueLine {
+  std::u16string_view key;
+  std::u16string_view value;
+};
+
+// What a reader accepts beyond a line with an "=", a key before it and a value after it. A line without
+// "=" is always refused.
+struct KeyValueRules {
+  bool allowEmptyKey = false;    // "=value"
+  bool allowEmptyValue = false;  // "key="
+};
+
+// Views into `line`; nullopt when the line has no "=" or breaks one of `rules`.
+std::optional<KeyValueLine> SplitKeyValue(std::u16string_view line, KeyValueRules rules);
 
 // Conversions between the program's UTF-16 text and UTF-8 (terminal, file names). Invalid sequences
 // become U+FFFD.

@@ -1,12 +1,16 @@
 // The UTF-16 line format every stored file shares, and the crash-safe save behind it.
+#include "settings/hex_text.h"
 #include "settings/text.h"
 #include "settings/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace pelrin {
 namespace {
@@ -99,6 +103,71 @@ TEST(ParseLeadingInteger, BehavesLikeTheCLibrary) {
       {u"FG", 16, 15},    {u"99999999999999999999", 10, 9223372036854775807LL},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseLeadingInteger(c.text, c.base), c.value) << ToUtf8(c.text);
+}
+
+TEST(SplitKeyValue, SplitsAtTheFirstEqualsAndRefusesWhatTheRulesDoNotAllow) {
+  constexpr KeyValueRules kStrict{};
+  constexpr KeyValueRules kEmptyKey{.allowEmptyKey = true};
+  constexpr KeyValueRules kEmptyValue{.allowEmptyValue = true};
+  constexpr KeyValueRules kBoth{.allowEmptyKey = true, .allowEmptyValue = true};
+  struct Case {
+    std::u16string_view line;
+    KeyValueRules rules;
+    std::optional<std::pair<std::u16string_view, std::u16string_view>> split;
+  } cases[] = {
+      {u"Key=Value", kStrict, {{u"Key", u"Value"}}},
+      {u"\tA = b\r", kStrict, {{u"\tA ", u" b\r"}}},  // nothing trimmed
+      {u"a=b=c", kStrict, {{u"a", u"b=c"}}},
+      {u"no equals", kBoth, std::nullopt},
+      {u"", kBoth, std::nullopt},
+      {u"=v", kStrict, std::nullopt},
+      {u"=v", kEmptyValue, std::nullopt},
+      {u"=v", kEmptyKey, {{u"", u"v"}}},
+      {u"k=", kStrict, std::nullopt},
+      {u"k=", kEmptyKey, std::nullopt},
+      {u"k=", kEmptyValue, {{u"k", u""}}},
+      {u"=", kEmptyKey, std::nullopt},
+      {u"=", kBoth, {{u"", u""}}},
+  };
+  for (const auto& c : cases) {
+    const auto split = SplitKeyValue(c.line, c.rules);
+    ASSERT_EQ(split.has_value(), c.split.has_value()) << ToUtf8(c.line);
+    if (!split) continue;
+    EXPECT_EQ(split->key, c.split->first) << ToUtf8(c.line);
+    EXPECT_EQ(split->value, c.split->second) << ToUtf8(c.line);
+  }
+}
+
+TEST(HexByteAt, ThePairRulesDifferOnlyWhereThePairIsNotTwoDigits) {
+  struct Case {
+    std::u16string_view text;
+    std::size_t pos;
+    std::uint8_t leadingDigits;
+    std::uint8_t generalConversion;
+  } cases[] = {
+      {u"a0", 0, 0xA0, 0xA0}, {u"x7F", 1, 0x7F, 0x7F}, {u"A?", 0, 0x0A, 0x0A}, {u"?A", 0, 0, 0},
+      {u" A", 0, 0, 0x0A},    {u"-1", 0, 0, 0xFF},     {u"+1", 0, 0, 1},        {u"0x", 0, 0, 0},
+      {u"0F", 1, 0x0F, 0x0F}, {u"AB", 2, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HexByteAt(c.text, c.pos, HexPairRule::kLeadingDigits), c.leadingDigits) << ToUtf8(c.text) << " @" << c.pos;
+    EXPECT_EQ(HexByteAt(c.text, c.pos, HexPairRule::kGeneralConversion), c.generalConversion)
+        << ToUtf8(c.text) << " @" << c.pos;
+  }
+}
+
+TEST(AllAction, WritesEachWordByteZeroFirstAndReadsItBack) {
+  std::array<MacroAction, kMaxMacroActions> actions{};
+  actions[0] = MakeAction(0x01, 0x80, 0xAB, 0xFF);
+  actions[kMaxMacroActions - 1] = 0x12345678;
+  std::u16string text = u"AllAction=";
+  AppendAllAction(text, actions);
+  ASSERT_EQ(text.size(), 10 + kAllActionLength);
+  EXPECT_EQ(text.substr(10, 8), u"0180ABFF");
+  EXPECT_EQ(text.substr(text.size() - 8), u"78563412");
+  for (const auto rule : {HexPairRule::kLeadingDigits, HexPairRule::kGeneralConversion}) {
+    EXPECT_EQ(ParseAllAction(std::u16string_view(text).substr(10), rule), actions);
+  }
 }
 
 TEST(Utf8, RoundTripsAndReplacesBrokenSequences) {
