@@ -15,6 +15,7 @@
 #include "app/main_ids.h"
 #include "macros/macro_key.h"
 #include "settings/language.h"
+#include "tests/app/dialog_answers.h"
 #include "tests/app/window_fixture.h"
 #include "ui/attention_dlg.h"
 #include "ui/buttons.h"
@@ -26,47 +27,11 @@ namespace {
 
 using namespace pelrin::app;
 
-template <class T>
-T* OpenWindow() {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (auto* found = dynamic_cast<T*>(top); found != nullptr && found->isVisible()) return found;
-  }
-  return nullptr;
-}
-
 int OpenCount(const std::function<bool(QWidget*)>& is) {
   int n = 0;
   for (QWidget* top : QApplication::topLevelWidgets()) n += top->isVisible() && is(top) ? 1 : 0;
   return n;
 }
-
-// Answers the next window of type T from inside its modal run; `answered` counts the answers.
-template <class T>
-void AnswerWhenOpen(std::function<void(T*)> answer, int* answered) {
-  auto* poll = new QTimer();
-  poll->setInterval(20);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, answered] {
-    if (T* window = OpenWindow<T>()) {
-      poll->stop();
-      poll->deleteLater();
-      answer(window);
-      ++*answered;
-    }
-  });
-  poll->start();
-}
-
-void AnswerAttention(QString* title, QString* message, int* answered) {
-  AnswerWhenOpen<CAttentionDlg>(
-      [title, message](CAttentionDlg* box) {
-        if (title != nullptr) *title = box->title;
-        *message = box->message;
-        box->SendMessage(CAttentionDlg::kOkButtonId, 0, kNotifyClicked);
-      },
-      answered);
-}
-
-QString Entry(int n) { return QString::fromStdU16String(Language().Entry(n)); }
 
 void Hover(CListPopup* popup, int index) {
   QTest::mouseMove(popup, popup->Items()[static_cast<std::size_t>(index)].rect.ToQRect().center());
@@ -268,7 +233,7 @@ TEST_F(AssignmentWindowTest, TakingTheLastLeftButtonAwayIsRefusedWithAWarningAnd
   EXPECT_EQ(OpenWindow<CAttentionDlg>(), nullptr);
   QString title, message;
   int answered = 0;
-  AnswerAttention(&title, &message, &answered);
+  AnswerAttention(&message, &answered, &title);
   ASSERT_TRUE(WaitFor([&] { return answered == 1; }));
   EXPECT_EQ(title, Entry(150));
   EXPECT_EQ(message, Entry(151));
@@ -350,20 +315,20 @@ TEST_F(AssignmentWindowTest, TheRapidFireDialogRefusesBadNumbersAndStoresGoodOne
         // A letter is named and still typed.
         dialog->First()->setFocus();
         dialog->First()->setCursorPosition(2);
-        AnswerAttention(nullptr, &message, &boxes);
+        AnswerAttention(&message, &boxes);
         QTest::keyClick(dialog->First(), Qt::Key_X);
         EXPECT_TRUE(WaitFor([&] { return boxes == 1; }));
         notices.push_back(message);
         typed = dialog->First()->text();
         // Too large: the check puts 255 back.
         dialog->First()->setText(QStringLiteral("300"));
-        AnswerAttention(nullptr, &message, &boxes);
+        AnswerAttention(&message, &boxes);
         EXPECT_TRUE(WaitFor([&] { return boxes == 2; }));
         notices.push_back(message);
         EXPECT_EQ(dialog->First()->text(), QStringLiteral("255"));
         // Four or less is refused on OK.
         dialog->First()->setText(QStringLiteral("4"));
-        AnswerAttention(nullptr, &message, &boxes);
+        AnswerAttention(&message, &boxes);
         dialog->Accept();
         EXPECT_TRUE(WaitFor([&] { return boxes == 3; }));
         notices.push_back(message);
@@ -437,7 +402,7 @@ TEST_F(MacroSelectTest, AFolderIsRefusedAndAMacroIsBoundWithItsCopy) {
       [&](CMacroSelectDlg* dialog) {
         collapsed = !session_->library().Item({0, 0, 0, 0}).isOpen;
         int boxes = 0;
-        AnswerAttention(nullptr, &message, &boxes);
+        AnswerAttention(&message, &boxes);
         dialog->Accept();
         EXPECT_TRUE(WaitFor([&] { return boxes == 1; }));
         EXPECT_TRUE(dialog->isVisible());

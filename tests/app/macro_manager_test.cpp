@@ -16,6 +16,7 @@
 #include "macros/library_operations.h"
 #include "settings/language.h"
 #include "settings/text.h"
+#include "tests/app/dialog_answers.h"
 #include "tests/app/window_fixture.h"
 #include "ui/attention_dlg.h"
 #include "ui/buttons.h"
@@ -27,41 +28,6 @@ namespace {
 
 using namespace pelrin::app;
 using M = CMacroManagerDlg;
-
-template <class T>
-T* OpenWindow() {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (auto* found = dynamic_cast<T*>(top); found != nullptr && found->isVisible()) return found;
-  }
-  return nullptr;
-}
-
-// Answers the next window of type T from inside its modal run; `answered` counts the answers.
-template <class T>
-void AnswerWhenOpen(std::function<void(T*)> answer, int* answered) {
-  auto* poll = new QTimer();
-  poll->setInterval(20);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, answered] {
-    if (T* window = OpenWindow<T>()) {
-      poll->stop();
-      poll->deleteLater();
-      answer(window);
-      ++*answered;
-    }
-  });
-  poll->start();
-}
-
-void AnswerAttention(QString* message, int* answered) {
-  AnswerWhenOpen<CAttentionDlg>(
-      [message](CAttentionDlg* box) {
-        *message = box->message;
-        box->SendMessage(CAttentionDlg::kOkButtonId, 0, kNotifyClicked);
-      },
-      answered);
-}
-
-QString Entry(int n) { return QString::fromStdU16String(Language().Entry(n)); }
 
 // A hook that listens to nothing: the tests hand the window its key messages themselves, and no key typed
 // on the display by anything else reaches them.

@@ -16,6 +16,7 @@
 #include "app/profile_popups.h"
 #include "app/progress_dlg.h"
 #include "settings/text_file.h"
+#include "tests/app/dialog_answers.h"
 #include "tests/app/window_fixture.h"
 #include "ui/attention_dlg.h"
 #include "ui/value_controls.h"
@@ -24,44 +25,6 @@ namespace pelrin::test {
 namespace {
 
 using namespace pelrin::app;
-
-// The first visible top-level window of type T, or null.
-template <class T>
-T* OpenWindow() {
-  for (QWidget* top : QApplication::topLevelWidgets()) {
-    if (auto* found = dynamic_cast<T*>(top); found != nullptr && found->isVisible()) return found;
-  }
-  return nullptr;
-}
-
-// Answers the next window of type T from inside its modal run (or right after it appears); `answered`
-// counts the answers.
-template <class T>
-void AnswerWhenOpen(std::function<void(T*)> answer, int* answered) {
-  auto* poll = new QTimer();
-  poll->setInterval(20);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, answered] {
-    if (T* window = OpenWindow<T>()) {
-      poll->stop();
-      poll->deleteLater();
-      answer(window);
-      ++*answered;
-    }
-  });
-  poll->start();
-}
-
-// Answers the next attention box with OK and keeps its message.
-void AnswerAttention(QString* message, int* answered) {
-  AnswerWhenOpen<CAttentionDlg>(
-      [message](CAttentionDlg* box) {
-        *message = box->message;
-        box->SendMessage(CAttentionDlg::kOkButtonId, 0, kNotifyClicked);
-      },
-      answered);
-}
-
-QString Entry(int n) { return QString::fromStdU16String(Language().Entry(n)); }
 
 void ClickInPopup(CWndPopup* popup, const Rect& item, Qt::MouseButton button = Qt::LeftButton) {
   const QPoint at = item.ToQRect().center();
