@@ -1,7 +1,10 @@
 // The macro manager on the real window: recording through key messages with chosen stamps, the tree's
 // context menu and the insert menu through their real popups, macro files through the window's handlers,
 // and the main window's macro-manager button.
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 #include <fstream>
@@ -71,6 +74,9 @@ class MacroManagerTest : public WindowFixture {
  protected:
   void SetUp() override {
     KeyHookBridge::SetFactoryForTests([] { return KeyboardHookChoice{std::make_unique<SilentHook>(), KeyboardHookKind::kXRecord}; });
+    // The display's own pointer stays in a corner, away from the windows: a real move over the manager
+    // between a test's move and its click would take the click elsewhere.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) QCursor::setPos(screen->geometry().bottomRight());
     WindowFixture::SetUp();
     SelectedLocation() = kNoLocation;
   }
