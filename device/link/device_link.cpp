@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "settings/text.h"
@@ -14,7 +16,6 @@ namespace pelrin::device {
 namespace {
 
 constexpr std::uint8_t kInputReportId = 5;
-constexpr std::uint8_t kChangeReportType = 6;
 
 bool IsMouse(const hid::HidInterfaceInfo& info) {
   return info.vendorId == kMouseVendorId &&
@@ -238,9 +239,9 @@ void DeviceLink::ReaderMain(Reader& reader, DeviceKind device, std::string path,
         running = !reader.stop;
         continue;
       }
-      if (result.length >= 5 && buffer[0] == kInputReportId && buffer[1] == kChangeReportType) {
-        PostChange({device, buffer[3], buffer[4]});
-      }
+      const std::optional<ButtonChange> change =
+          DecodeInputReport(std::span<const std::uint8_t>(buffer).first(std::min(result.length, buffer.size())));
+      if (change) PostChange({device, *change});
     }
   }
   {

@@ -14,6 +14,7 @@
 
 #include "device/feature_transport.h"
 #include "device/hid/hid_backend.h"
+#include "device/status.h"
 
 namespace pelrin::device {
 
@@ -25,11 +26,10 @@ inline constexpr std::uint32_t kMouseReportLength = kReportSize;
 
 using pelrin::DeviceKind;
 
-// A change made with the mouse's own buttons, as the reader got it: input report 5 of type 6.
+// A change made with the mouse's own buttons, decoded by the reader from input report 5 of type 6.
 struct InputChange {
   DeviceKind device = DeviceKind::kWired;
-  std::uint8_t pollingInterval = 0;  // report byte 3
-  std::uint8_t activeStage = 0;      // report byte 4, counted from 1
+  ButtonChange change;
 };
 
 // A mouse interface that is present but could not be opened (typically: no udev rule, EACCES).

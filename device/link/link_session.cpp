@@ -80,15 +80,8 @@ void LinkSession::LastDeviceRemoved() {
 }
 
 void LinkSession::HandleInputChange(const InputChange& change) {
-  Report report{};
-  report[0] = 5;
-  report[1] = 6;
-  report[3] = change.pollingInterval;
-  report[4] = change.activeStage;
-  const std::optional<ButtonChange> decoded = DecodeInputReport(report);
-  if (!decoded) return;
-  HandleButtonChange(*decoded, model_.ActiveProfile(), *this, sync_);
-  if (events_.buttonChange) events_.buttonChange(*decoded);
+  HandleButtonChange(change.change, model_.ActiveProfile(), *this, sync_);
+  if (events_.buttonChange) events_.buttonChange(change.change);
 }
 
 void LinkSession::RunPass() {

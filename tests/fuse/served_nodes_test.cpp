@@ -154,8 +154,8 @@ TEST_F(ServedNodes, DiscoversWritesQueriesAndReadsThroughTheNodes) {
   ASSERT_TRUE(DispatchWhenReady());
   ASSERT_EQ(host.changes.size(), 1u);
   EXPECT_EQ(host.changes[0].device, DeviceKind::kReceiver);
-  EXPECT_EQ(host.changes[0].pollingInterval, 4);
-  EXPECT_EQ(host.changes[0].activeStage, 3);
+  EXPECT_EQ(host.changes[0].change.pollingIndex, 1);  // every 4 ms: 250 Hz
+  EXPECT_EQ(host.changes[0].change.activeStage, 2);   // the report's stage 3, counted from 0
   // The mouse's own DPI button reports over the cable while it is plugged.
   ASSERT_EQ(server->Command("press dpi"), "ok");
   ASSERT_TRUE(WaitUntil([&] {
@@ -191,9 +191,9 @@ TEST_F(ServedNodes, AFloodOfInputReportsKeepsOnlyTheNewestChanges) {
   EXPECT_EQ(server->Stat(wired[kInputNode], "read"), kFlood);
   ASSERT_TRUE(DispatchWhenReady());
   ASSERT_EQ(host.changes.size(), DeviceLink::kMaxPendingInputChanges);
-  // The flood's stage byte counts 1 to 8 over and over; the last report was number kFlood - 1.
-  EXPECT_EQ(host.changes.back().activeStage, (kFlood - 1) % 8 + 1);
-  EXPECT_EQ(host.changes.front().activeStage, (kFlood - DeviceLink::kMaxPendingInputChanges) % 8 + 1);
+  // The flood's stage byte counts 1 to 8 over and over (stages 0 to 7); the last report was number kFlood - 1.
+  EXPECT_EQ(host.changes.back().change.activeStage, (kFlood - 1) % 8);
+  EXPECT_EQ(host.changes.front().change.activeStage, (kFlood - DeviceLink::kMaxPendingInputChanges) % 8);
   EXPECT_TRUE(link->ReaderBusy(DeviceKind::kWired));
 }
 

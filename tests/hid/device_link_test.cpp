@@ -141,6 +141,8 @@ TEST_F(DeviceLinkTest, ATypeSixReportReachesTheHostOnTheMainThreadOnly) {
   report[0] = 5;
   report[3] = 2;
   report[4] = 3;
+  // Too short to hold the stage: ignored, whatever an earlier report left in the reader's buffer.
+  backend.SendInputReport(SimulatedDevice::kReceiver, std::span(report).first(4));
   backend.SendInputReport(SimulatedDevice::kReceiver, report);
 
   // Nothing reaches the host until the main thread dispatches.
@@ -149,8 +151,8 @@ TEST_F(DeviceLinkTest, ATypeSixReportReachesTheHostOnTheMainThreadOnly) {
   ASSERT_TRUE(DispatchWhenReady());
   ASSERT_EQ(host.changes.size(), 1u);
   EXPECT_EQ(host.changes[0].device, DeviceKind::kReceiver);
-  EXPECT_EQ(host.changes[0].pollingInterval, 2);
-  EXPECT_EQ(host.changes[0].activeStage, 3);
+  EXPECT_EQ(host.changes[0].change.pollingIndex, 2);  // every 2 ms: 500 Hz
+  EXPECT_EQ(host.changes[0].change.activeStage, 2);   // the report's stage 3, counted from 0
 }
 
 TEST_F(DeviceLinkTest, AFailedReadIsRepairedByTheConnectionTimerWithinTwoTicks) {

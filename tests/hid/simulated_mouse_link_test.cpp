@@ -47,7 +47,7 @@ TEST(SimulatedMouseLink, FramesFollowTheWriteHandleAndButtonPressesComeBack) {
   link.DispatchInputChanges();
   ASSERT_EQ(host.changes.size(), 1u);
   EXPECT_EQ(host.changes[0].device, DeviceKind::kReceiver);
-  EXPECT_EQ(host.changes[0].pollingInterval, 4);
+  EXPECT_EQ(host.changes[0].change.pollingIndex, 1);  // every 4 ms: 250 Hz
 }
 
 }  // namespace
