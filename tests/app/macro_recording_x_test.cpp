@@ -2,6 +2,7 @@
 // record hook hears them and the window turns them into actions. Also writes the manager's pictures when
 // PELRIN_SCREENSHOT_DIR is set.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "app/key_hook_bridge.h"
@@ -11,13 +12,7 @@
 #include "ui/buttons.h"
 
 // After Qt: Xlib defines names Qt uses.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#undef Bool
-#undef Status
-#undef None
-#undef CursorShape
+#include "tests/app/x_display.h"
 
 namespace pelrin::test {
 namespace {
@@ -30,11 +25,8 @@ class MacroRecordingXTest : public WindowFixture, public testing::WithParamInter
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     Open("wired", GetParam());
-    for (int attempt = 0; attempt < 100 && injector_ == nullptr; ++attempt) {
-      injector_ = XOpenDisplay(nullptr);
-      if (injector_ == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(injector_, nullptr);
+    injector_.emplace();
+    ASSERT_NE(injector_->get(), nullptr);
     // A library as a user has it: a folder with a macro, and the macro the keys go to.
     const MacroItemLocation folder = pelrin::NewFolder(session_->library(), kNoLocation, u"Games").selection;
     ASSERT_TRUE(pelrin::NewMacro(session_->library(), folder, u"Reload").Succeeded());
@@ -50,17 +42,12 @@ class MacroRecordingXTest : public WindowFixture, public testing::WithParamInter
   void TearDown() override {
     if (manager_) manager_->Close();
     manager_.reset();
-    if (injector_ != nullptr) XCloseDisplay(injector_);
+    injector_.reset();
     SelectedLocation() = kNoLocation;
     WindowFixture::TearDown();
   }
 
-  void Key(KeySym keysym, bool press) {
-    const KeyCode code = XKeysymToKeycode(injector_, keysym);
-    ASSERT_NE(code, 0) << keysym;
-    XTestFakeKeyEvent(injector_, code, press ? True : False, CurrentTime);
-    XSync(injector_, False);
-  }
+  void Key(KeySym keysym, bool press) { ASSERT_TRUE(injector_->Key(keysym, press)) << "no key for " << keysym; }
   void ClickControl(unsigned id) {
     const QPoint at = manager_->GetControl(id)->rect.ToQRect().center();
     QTest::mouseMove(manager_.get(), QPoint(1, 1));
@@ -75,7 +62,7 @@ class MacroRecordingXTest : public WindowFixture, public testing::WithParamInter
     image.save(QString::fromUtf8(folder) + QStringLiteral("/%1-%2.png").arg(QLatin1String(name)).arg(GetParam(), 0, 'f', 1));
   }
 
-  Display* injector_ = nullptr;
+  std::optional<XTestDisplay> injector_;
   std::unique_ptr<M> manager_;
 };
 

@@ -5,16 +5,13 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
+#include <optional>
+
 #include "app/tray.h"
 #include "tests/app/window_fixture.h"
 
 // Xlib last: its macros clash with names in Qt's headers.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#undef Bool
-#undef Status
-#undef None
-#undef CursorShape
+#include "tests/app/x_display.h"
 
 namespace pelrin::test {
 namespace {
@@ -37,13 +34,13 @@ class TrayTest : public WindowFixture {
                          QStringLiteral("false")});
     ASSERT_TRUE(tray_.waitForStarted(3000));
     ASSERT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
-    display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr);
+    display_.emplace();
+    ASSERT_NE(display_->get(), nullptr);
     Open("wired");
   }
   void TearDown() override {
     WindowFixture::TearDown();
-    if (display_ != nullptr) XCloseDisplay(display_);
+    display_.reset();
     tray_.kill();
     tray_.waitForFinished(3000);
   }
@@ -55,7 +52,8 @@ class TrayTest : public WindowFixture {
       if (!widget->isVisible()) continue;
       Window child = 0;
       int x = 0, y = 0;
-      if (!XTranslateCoordinates(display_, static_cast<Window>(widget->winId()), DefaultRootWindow(display_),
+      Display* display = display_->get();
+      if (!XTranslateCoordinates(display, static_cast<Window>(widget->winId()), DefaultRootWindow(display),
                                  widget->width() / 2, widget->height() / 2, &x, &y, &child)) {
         continue;
       }
@@ -64,17 +62,10 @@ class TrayTest : public WindowFixture {
     return std::nullopt;
   }
 
-  void PointerClick(QPoint at, unsigned button, int times) {
-    XTestFakeMotionEvent(display_, -1, at.x(), at.y(), 0UL);
-    for (int i = 0; i < times; ++i) {
-      XTestFakeButtonEvent(display_, button, True, 0UL);
-      XTestFakeButtonEvent(display_, button, False, 0UL);
-    }
-    XFlush(display_);
-  }
+  void PointerClick(QPoint at, unsigned button, int times) { display_->Click(at.x(), at.y(), button, times); }
 
   QProcess tray_;
-  Display* display_ = nullptr;
+  std::optional<XTestDisplay> display_;
 };
 
 TEST_F(TrayTest, DoubleClickRestoresAndTheMenuOffersShowAndExit) {
