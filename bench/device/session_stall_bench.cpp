@@ -18,6 +18,7 @@
 
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
+#include "tests/support/bound_macros.h"
 
 namespace pelrin {
 namespace {
@@ -50,25 +51,6 @@ void RunUntil(const std::function<bool()>& done) {
   if (!done()) loop.exec();
 }
 
-void BindFourMacros(ProgramSession& program) {
-  ProfileRecord& record = program.model().CurrentRecord();
-  const std::size_t buttons[] = {1, 2, 4, 5};
-  for (int m = 0; m < 4; ++m) {
-    MacroItem item;
-    item.name = u"macro";
-    item.macro = std::make_unique<MacroKey>(CreateMacroKey(item.name));
-    item.macro->index = static_cast<std::uint32_t>(500 + m);
-    for (int stroke = 0; stroke < 10 * (m + 1); ++stroke) {
-      InsertStroke(*item.macro, item.macro->actionCount, static_cast<std::uint8_t>(0x41 + m));
-    }
-    KeyAssignment& slot = record.keyAssignments[buttons[m]];
-    CopyMacroKey(slot.macro, *item.macro);
-    slot.macroIndex = item.macro->index;
-    slot.value = {0x90, 0x00, 0x00};
-    program.library().Store({0, 50 + m, 0, 0}, std::move(item));
-  }
-}
-
 // With `pass` false the loop only idles for as long: the machine's own stalls, to read the figure against.
 void MeasureStall(benchmark::State& state, bool pass) {
   App();
@@ -87,7 +69,7 @@ void MeasureStall(benchmark::State& state, bool pass) {
     program.Start();
     driver.Rearm();
     RunUntil([&] { return !program.session().syncPending() && program.session().channel().Idle(); });
-    BindFourMacros(program);
+    testing::BindFourMacros(program.model().CurrentRecord(), program.library());
     program.simulated()->WithMouse([](SimulatedMouse& mouse) {
       mouse.ClearFrames();
       return 0;

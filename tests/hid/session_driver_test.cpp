@@ -15,6 +15,7 @@
 
 #include "device/frame.h"
 #include "device/session/program_session.h"
+#include "tests/support/bound_macros.h"
 
 namespace pelrin {
 namespace {
@@ -126,28 +127,8 @@ TEST_F(SessionDriverTest, TheMouseDpiButtonReachesTheSessionAndIsNotWrittenBack)
   EXPECT_TRUE(TakeFrames().empty());
 }
 
-// Four macros of 10, 20, 30 and 40 strokes (20 to 80 events of three bytes): 3, 5, 8 and 10 packets.
-void BindFourMacros(ProgramSession& program) {
-  ProfileRecord& record = program.model().CurrentRecord();
-  const std::size_t buttons[] = {1, 2, 4, 5};
-  for (int m = 0; m < 4; ++m) {
-    MacroItem item;
-    item.name = u"macro";
-    item.macro = std::make_unique<MacroKey>(CreateMacroKey(item.name));
-    item.macro->index = static_cast<std::uint32_t>(500 + m);
-    for (int stroke = 0; stroke < 10 * (m + 1); ++stroke) {
-      InsertStroke(*item.macro, item.macro->actionCount, static_cast<std::uint8_t>(0x41 + m));
-    }
-    KeyAssignment& slot = record.keyAssignments[buttons[m]];
-    CopyMacroKey(slot.macro, *item.macro);
-    slot.macroIndex = item.macro->index;
-    slot.value = {0x90, 0x00, 0x00};
-    program.library().Store({0, 50 + m, 0, 0}, std::move(item));
-  }
-}
-
 TEST_F(SessionDriverTest, AFullPassWithFourMacrosSendsEveryFrameWhileTheLoopKeepsTicking) {
-  BindFourMacros(*program_);
+  testing::BindFourMacros(program_->model().CurrentRecord(), program_->library());
   std::vector<Microseconds> ticks;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
