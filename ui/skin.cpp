@@ -65,6 +65,24 @@ std::map<QString, QSize>& FileSizes() {
   return sizes;
 }
 
+// Qt lets every image plugin it finds look at a file before its own readers get a turn, which loads them
+// all (an SVG library among them) at the first image. Skin files are named for their format: a reader
+// for that format alone is tried first, and only a file it cannot read gets Qt's whole search.
+void ReadByName(QImageReader& reader, const QString& path) {
+  reader.setFileName(path);
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return;
+  reader.setFormat(path.mid(dot + 1).toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+}
+
+QImage ReadImage(const QString& path) {
+  QImageReader reader;
+  ReadByName(reader, path);
+  QImage image = reader.read();
+  return image.isNull() ? QImage(path) : image;
+}
+
 QImage ForDrawing(const QImage& image) {
   if (image.isNull()) return {};
   // Opaque pixels are drawn as they are; everything else is blended from premultiplied pixels.
@@ -83,7 +101,11 @@ bool SkinImage::LoadFile(const QString& path) {
   }
   auto known = FileSizes().find(path);
   if (known == FileSizes().end()) {
-    QImageReader reader(path);
+    QImageReader named;
+    ReadByName(named, path);
+    QImageReader guessed;
+    QImageReader& reader = named.canRead() ? named : guessed;
+    if (&reader == &guessed) guessed.setFileName(path);  // misnamed: let Qt find the format
     QSize size = reader.canRead() ? reader.size() : QSize();
     if (!size.isValid() && reader.canRead()) {
       // A format that cannot tell its size without decoding: decode now.
@@ -114,7 +136,7 @@ const QImage& SkinImage::Image() const {
     auto found = DecodedFiles().find(pendingPath_);
     if (found == DecodedFiles().end()) {
       // A file that is damaged past its header draws nothing.
-      found = DecodedFiles().emplace(pendingPath_, ForDrawing(QImage(pendingPath_))).first;
+      found = DecodedFiles().emplace(pendingPath_, ForDrawing(ReadImage(pendingPath_))).first;
     }
     image_ = found->second.size() == size_ ? found->second : QImage();
     pendingPath_.clear();
@@ -196,7 +218,7 @@ QImage LoadEmbeddedImageOnce(int id) {
   for (const char* suffix : {".png", ".bmp"}) {
     const QString path = QStringLiteral(":/pelrin/res/%1%2").arg(id).arg(QLatin1String(suffix));
     if (QFile::exists(path)) {
-      QImage image(path);
+      QImage image = ReadImage(path);
       if (!image.isNull()) return image;
     }
   }
@@ -258,7 +280,7 @@ bool SetFrame(SkinImage& frame, const QImage& loaded, QSize& size) {
 }  // namespace
 
 bool LoadFrameBitmapFile(SkinImage& frame, const QString& relativeName, QSize& size) {
-  if (SetFrame(frame, QImage(SkinPath(relativeName)), size)) return true;
+  if (SetFrame(frame, ReadImage(SkinPath(relativeName)), size)) return true;
   Missing().append(relativeName);
   return false;
 }
