@@ -1,10 +1,12 @@
 // pelrin: the window that configures the mouse.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QCommandLineParser>
 #include <QScreen>
 #include <QTextStream>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "app/pelrin_dlg.h"
 #include "app/platform.h"
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   // skins/ and fonts.conf: beside the program in the build tree, under share/pelrin when installed.
   const std::optional<std::filesystem::path> appFolder = pelrin::FindAppFolder();
   if (appFolder) pelrin::skins::UseBundledFontConfig(*appFolder);
+  std::jthread fontConfiguration = pelrin::skins::ReadFontConfigInBackground();
   // The toolkit scales by UiScale itself; Qt must not scale again.
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   pelrin::app::ChooseWindowPlatform();
@@ -79,6 +82,12 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
+  // Qt's list of installed fonts, which the first text needs, is made meanwhile too (Qt's font database
+  // may be used from any thread): after the font configuration, which it reads.
+  std::jthread fontList([configuration = std::move(fontConfiguration)]() mutable {
+    if (configuration.joinable()) configuration.join();
+    (void)QFontDatabase::families();
+  });
   QApplication::setApplicationName(QStringLiteral("pelrin"));
   QApplication::setApplicationVersion(QString::fromLatin1(pelrin::kVersion));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -40,7 +40,6 @@ constexpr ColorRef kStageTextGrey = Rgb(0xB4, 0xB4, 0xB4);
 constexpr ColorRef kStageTextActive = Rgb(0xFF, 0, 0);
 constexpr const char* kVersionSuffix = ":1.1.10";
 constexpr int kMainFrameResource = 364;
-constexpr int kProgramIconResource = 128;
 constexpr int kStartupNoticeDelayMs = 2000;
 constexpr int kOsdCountdown = 5;
 constexpr int kOsdTickMs = 300;
@@ -125,7 +124,6 @@ void CPelrinDlg::CreateControls(int, int, int, int) {
 }
 
 bool CPelrinDlg::OnInitDialog() {
-  icon = QIcon(QPixmap::fromImage(LoadEmbeddedImage(kProgramIconResource)));
   CDlgBase::OnInitDialog();
   setWindowTitle(QString::fromLatin1(kWindowTitle));
 

@@ -1,49 +1,48 @@
 // One window per user.
 #include "app/single_instance.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QLocalSocket>
-#include <QStandardPaths>
-#include <sys/stat.h>
+#include <QFile>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "settings/instance_socket.h"
 
 namespace pelrin::app {
 namespace {
 
-constexpr qint64 kLongestRequest = 64 * 1024;
+std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
-QString DefaultInstanceFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) return runtime + QStringLiteral("/pelrin");
-  return QDir::tempPath() + QStringLiteral("/pelrin-%1").arg(getuid());
-}
+QString DefaultInstanceFolder() { return QFile::decodeName(QByteArray::fromStdString(InstanceFolder())); }
 
 SingleInstance::SingleInstance(QString folder) : folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
-  if (server_ != nullptr) server_->close();
+  for (auto& [fd, client] : clients_) {
+    client.readable.reset();
+    close(fd);
+  }
+  listening_.reset();
+  if (listener_ >= 0) {
+    close(listener_);
+    unlink(Native(SocketPath()).c_str());
+  }
   if (lock_ != nullptr) lock_->unlock();
 }
 
-QString SingleInstance::SocketPath() const { return folder_ + QStringLiteral("/instance.socket"); }
-QString SingleInstance::LockPath() const { return folder_ + QStringLiteral("/instance.lock"); }
-
-bool SingleInstance::PrepareFolder() const {
-  const QByteArray path = QFile::encodeName(folder_);
-  if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat info {};
-  // The folder must be a real folder of this user that nobody else can enter; anything else could be a
-  // trap laid by another user in a shared temporary folder.
-  if (lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) return false;
-  if ((info.st_mode & 0077) != 0 && chmod(path.constData(), 0700) != 0) return false;
-  return true;
+QString SingleInstance::SocketPath() const {
+  return QFile::decodeName(QByteArray::fromStdString(InstanceSocketPath(Native(folder_))));
+}
+QString SingleInstance::LockPath() const {
+  return QFile::decodeName(QByteArray::fromStdString(InstanceLockPath(Native(folder_))));
 }
 
 SingleInstance::Role SingleInstance::Claim() {
-  if (!PrepareFolder()) return role_ = Role::kUnavailable;
+  if (!PrivateInstanceFolder(Native(folder_), true)) return role_ = Role::kUnavailable;
   lock_ = std::make_unique<QLockFile>(LockPath());
   // Never stale by age: only a lock whose process is gone is taken over.
   lock_->setStaleLockTime(0);
@@ -52,54 +51,81 @@ SingleInstance::Role SingleInstance::Claim() {
     lock_.reset();
     return role_ = taken ? Role::kSecond : Role::kUnavailable;
   }
-  // The lock is ours, so a socket left behind is a crashed instance's.
-  QLocalServer::removeServer(SocketPath());
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(SocketPath())) {
-    server_.reset();
-    return role_ = Role::kFirst;  // the lock still keeps a second window away
-  }
-  chmod(QFile::encodeName(SocketPath()).constData(), 0600);
-  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-        if (socket->bytesAvailable() > kLongestRequest) {
-          socket->abort();
-          return;
-        }
-        if (!socket->canReadLine()) return;
-        // Only the line end goes: a field may end in a space (a file name, a folder of the macro library).
-        QByteArray request = socket->readLine();
-        request.chop(request.endsWith('\n') ? 1 : 0);
-        const QByteArray answer = onRequest ? onRequest(request) : QByteArray();
-        socket->write(answer + '\n');
-        socket->flush();
-        socket->disconnectFromServer();
-      });
-    }
-  });
+  // The lock is ours, so a socket left behind is a crashed instance's: it is replaced.
+  listener_ = ListenInstanceSocket(Native(SocketPath()));
+  if (listener_ < 0) return role_ = Role::kFirst;  // the lock still keeps a second window away
+  listening_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
+  QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(), [this] { Accept(); });
   return role_ = Role::kFirst;
 }
 
-QByteArray SingleInstance::Send(const QByteArray& request, int timeoutMs) const {
-  QElapsedTimer clock;
-  clock.start();
-  QLocalSocket socket;
-  socket.connectToServer(SocketPath());
-  if (!socket.waitForConnected(timeoutMs)) return {};
-  socket.write(request + '\n');
-  if (!socket.waitForBytesWritten(std::max<int>(1, timeoutMs - static_cast<int>(clock.elapsed())))) return {};
-  QByteArray answer;
-  while (!answer.contains('\n')) {
-    const int left = timeoutMs - static_cast<int>(clock.elapsed());
-    if (left <= 0 || !socket.waitForReadyRead(left)) break;
-    answer += socket.readAll();
-    if (answer.size() > kLongestRequest) break;
+void SingleInstance::Accept() {
+  for (;;) {
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // nothing more waiting (or a connection that went away before it was taken)
+    }
+    Client& client = clients_[fd];
+    client.fd = fd;
+    client.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(client.readable.get(), &QSocketNotifier::activated, client.readable.get(),
+                     [this, fd] { Read(fd); });
   }
-  const qsizetype end = answer.indexOf('\n');
-  return end < 0 ? QByteArray() : answer.left(end);
+}
+
+void SingleInstance::Read(int fd) {
+  auto found = clients_.find(fd);
+  if (found == clients_.end()) return;
+  Client& client = found->second;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;  // EWOULDBLOCK is the same value here
+    if (n <= 0) {
+      Drop(fd);  // closed (or failed) before a whole request came
+      return;
+    }
+    client.received.append(buffer, static_cast<std::size_t>(n));
+    if (client.received.size() > kLongestInstanceLine) {
+      Drop(fd);
+      return;
+    }
+  }
+  const std::size_t end = client.received.find('\n');
+  if (end == std::string::npos) return;
+  // Only the line end goes: a field may end in a space (a file name, a folder of the macro library).
+  const QByteArray request = QByteArray::fromStdString(client.received.substr(0, end));
+  // The answer may open windows and run the event loop: this connection is not read again meanwhile.
+  client.readable->setEnabled(false);
+  const QByteArray answer = (onRequest ? onRequest(request) : QByteArray()) + '\n';
+  // The asker waits for the answer, which is short: written at once, blocking if it must.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  for (qsizetype sent = 0; sent < answer.size();) {
+    const ssize_t n = send(fd, answer.constData() + sent, static_cast<std::size_t>(answer.size() - sent), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += n;
+  }
+  Drop(fd);
+}
+
+void SingleInstance::Drop(int fd) {
+  auto found = clients_.find(fd);
+  if (found == clients_.end()) return;
+  // Called from the notifier's own signal: it is deleted once that returns.
+  QSocketNotifier* notifier = found->second.readable.release();
+  notifier->setEnabled(false);
+  notifier->deleteLater();
+  close(fd);
+  clients_.erase(found);
+}
+
+QByteArray SingleInstance::Send(const QByteArray& request, int timeoutMs) const {
+  const std::optional<std::string> answer =
+      ExchangeInstanceLine(Native(SocketPath()), request.toStdString(), timeoutMs);
+  return answer ? QByteArray::fromStdString(*answer) : QByteArray();
 }
 
 }  // namespace pelrin::app

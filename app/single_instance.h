@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace pelrin::app {
 
@@ -43,10 +45,21 @@ class SingleInstance {
   QString LockPath() const;
 
  private:
-  bool PrepareFolder() const;
+  // One connection: its bytes so far, until a whole line came.
+  struct Client {
+    int fd = -1;
+    std::string received;
+    std::unique_ptr<QSocketNotifier> readable;
+  };
+  void Accept();
+  void Read(int fd);
+  void Drop(int fd);
+
   QString folder_;
   std::unique_ptr<QLockFile> lock_;
-  std::unique_ptr<QLocalServer> server_;
+  int listener_ = -1;
+  std::unique_ptr<QSocketNotifier> listening_;
+  std::map<int, Client> clients_;
   Role role_ = Role::kUnavailable;
 };
 

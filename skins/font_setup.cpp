@@ -1,6 +1,8 @@
 // Locating the program folder and handing fontconfig the bundled configuration.
 #include "skins/font_setup.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -20,6 +22,10 @@ bool UseBundledFontConfig(const std::filesystem::path& programFolder) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(conf, error)) return false;
   return setenv("FONTCONFIG_FILE", conf.c_str(), 1) == 0;
+}
+
+std::jthread ReadFontConfigInBackground() {
+  return std::jthread([] { FcInit(); });
 }
 
 }  // namespace pelrin::skins

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <thread>
 
 namespace pelrin::skins {
 
@@ -14,5 +15,11 @@ std::filesystem::path ProgramFolder();
 // QApplication or anything else touches fontconfig, which reads the variable once.
 // A FONTCONFIG_FILE the user already set wins. Returns whether the variable now names our file.
 bool UseBundledFontConfig(const std::filesystem::path& programFolder = ProgramFolder());
+
+// Reads the font configuration on a thread of its own: fontconfig parses some sixty files before the
+// first font can be found, about a fifth of the window's start-up, and that can go on while the window
+// system is connected and the settings are read. Call it after UseBundledFontConfig; the first font
+// lookup waits for the reading if it is not done. The thread is joined when the result is destroyed.
+std::jthread ReadFontConfigInBackground();
 
 }  // namespace pelrin::skins

@@ -49,8 +49,7 @@ CDlgBase::CDlgBase(QWidget* parent)
       windowHeight(kDialogStyle.defaultHeight),
       fillColor(kDialogStyle.defaultFill),
       frameSize(kDialogStyle.defaultFrameSize, kDialogStyle.defaultFrameSize) {
-  const QImage iconImage = LoadEmbeddedImage(kDialogStyle.iconResource);
-  if (!iconImage.isNull()) icon = QIcon(QPixmap::fromImage(iconImage));
+  icon = EmbeddedIcon(kDialogStyle.iconResource);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -124,7 +123,7 @@ bool CDlgBase::SetFrameBitmap(int resourceId) {
   QSize size;
   if (!LoadFrameBitmapResource(frameBitmap, resourceId, size)) return false;
   frameSize = size;
-  AverageColour(frameBitmap.Image(), fillColor);
+  AverageColour(frameBitmap, fillColor);
   return true;
 }
 
@@ -132,7 +131,7 @@ bool CDlgBase::SetFrameBitmapFile(const QString& relativeName) {
   QSize size;
   if (!LoadFrameBitmapFile(frameBitmap, relativeName, size)) return false;
   frameSize = size;
-  AverageColour(frameBitmap.Image(), fillColor);
+  AverageColour(frameBitmap, fillColor);
   return true;
 }
 
@@ -276,17 +275,11 @@ QImage CDlgBase::RenderToImage() {
 
 void CDlgBase::paintEvent(QPaintEvent* event) {
   if (isMinimized()) return;
-  if (buffer_.size() != size() || buffer_.format() != QImage::Format_RGB32) {
-    RenderInto(buffer_);
-  } else {
-    // The buffer keeps the rest of the window: only what was invalidated is drawn again, so a battery
-    // level that changes each second redraws the battery and not the whole window.
-    QPainter painter(&buffer_);
-    painter.setClipRegion(event->region());
-    DrawWindow(painter, {0, 0, width(), height()});
-  }
+  // The window system's backing store keeps the rest of the window: only what was invalidated is drawn
+  // again, so a battery level that changes each second redraws the battery and not the whole window.
   QPainter painter(this);
-  for (const QRect& part : event->region()) painter.drawImage(part, buffer_, part);
+  painter.setClipRegion(event->region());
+  DrawWindow(painter, {0, 0, width(), height()});
 }
 
 // ---- mouse routing ----

@@ -130,7 +130,6 @@ class CDlgBase : public CWindowBase {
   std::array<ControlList, kControlListCount> lists_;
   std::array<QPointer<CWndPopup>, kPopupSlotCount> popups_;
   QSize designSize_;
-  QImage buffer_;
   QEventLoop* loop_ = nullptr;
   int result_ = 0;
   bool initialised_ = false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QPixmap>
 #include <QResource>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include <tuple>
 
 #include "settings/language.h"
-#include "skins/pixel_file.h"
 #include "ui/ui_scale.h"
 
 namespace pelrin {
@@ -65,6 +65,24 @@ std::map<QString, QSize>& FileSizes() {
   return sizes;
 }
 
+// Qt lets every image plugin it finds look at a file before its own readers get a turn, which loads them
+// all (an SVG library among them) at the first image. Skin files are named for their format: a reader
+// for that format alone is tried first, and only a file it cannot read gets Qt's whole search.
+void ReadByName(QImageReader& reader, const QString& path) {
+  reader.setFileName(path);
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return;
+  reader.setFormat(path.mid(dot + 1).toLower().toLatin1());
+  reader.setAutoDetectImageFormat(false);
+}
+
+QImage ReadImage(const QString& path) {
+  QImageReader reader;
+  ReadByName(reader, path);
+  QImage image = reader.read();
+  return image.isNull() ? QImage(path) : image;
+}
+
 QImage ForDrawing(const QImage& image) {
   if (image.isNull()) return {};
   // Opaque pixels are drawn as they are; everything else is blended from premultiplied pixels.
@@ -83,7 +101,11 @@ bool SkinImage::LoadFile(const QString& path) {
   }
   auto known = FileSizes().find(path);
   if (known == FileSizes().end()) {
-    QImageReader reader(path);
+    QImageReader named;
+    ReadByName(named, path);
+    QImageReader guessed;
+    QImageReader& reader = named.canRead() ? named : guessed;
+    if (&reader == &guessed) guessed.setFileName(path);  // misnamed: let Qt find the format
     QSize size = reader.canRead() ? reader.size() : QSize();
     if (!size.isValid() && reader.canRead()) {
       // A format that cannot tell its size without decoding: decode now.
@@ -103,11 +125,18 @@ bool SkinImage::LoadFile(const QString& path) {
 }
 
 const QImage& SkinImage::Image() const {
+  if (runs_ && image_.isNull()) {
+    QImage decoded(runs_->Width(), runs_->Height(), QImage::Format_RGB32);
+    for (int y = 0; y < decoded.height(); ++y) {
+      runs_->DecodeRow(y, 0, decoded.width(), reinterpret_cast<std::uint32_t*>(decoded.scanLine(y)));
+    }
+    image_ = decoded;
+  }
   if (!pendingPath_.isEmpty()) {
     auto found = DecodedFiles().find(pendingPath_);
     if (found == DecodedFiles().end()) {
       // A file that is damaged past its header draws nothing.
-      found = DecodedFiles().emplace(pendingPath_, ForDrawing(QImage(pendingPath_))).first;
+      found = DecodedFiles().emplace(pendingPath_, ForDrawing(ReadImage(pendingPath_))).first;
     }
     image_ = found->second.size() == size_ ? found->second : QImage();
     pendingPath_.clear();
@@ -117,10 +146,22 @@ const QImage& SkinImage::Image() const {
 
 void SkinImage::SetImage(QImage image) {
   image_ = ForDrawing(image);
+  runBytes_.clear();
+  runs_.reset();
   pendingPath_.clear();
   size_ = image_.size();
   cache_.clear();
   nextSlot_ = 0;
+}
+
+bool SkinImage::SetRuns(QByteArray bytes) {
+  Reset();
+  runs_ = skins::RunFileView::Read(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size()));
+  if (!runs_) return false;
+  runBytes_ = std::move(bytes);  // the view points into these bytes, which a move keeps in place
+  size_ = QSize(runs_->Width(), runs_->Height());
+  return true;
 }
 
 void SkinImage::Reset() { SetImage(QImage()); }
@@ -158,37 +199,26 @@ bool LoadSkinImage(SkinImage& slot, const QString& relativeName, int& width, int
 
 namespace {
 
-// An embedded pixel file (skins/pixel_file.h). Stored uncompressed, its pixels lie in the executable's
-// read-only pages: the image is drawn from them in place, and only the pages drawn are ever read in.
-QImage LoadPixelResource(const QString& path) {
-  const QResource resource(path);
+// An embedded run file (skins/run_file.h). Stored uncompressed, its runs lie in the executable's read-only
+// pages and are read in place; a compressed one is inflated into memory first.
+QByteArray RunResourceBytes(int id) {
+  const QResource resource(QStringLiteral(":/pelrin/res/%1.runs").arg(id));
   if (!resource.isValid()) return {};
-  const QByteArray bytes = resource.compressionAlgorithm() == QResource::NoCompression
-                               ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                                         static_cast<qsizetype>(resource.size()))
-                               : resource.uncompressedData();
-  const std::optional<skins::PixelFileLayout> layout =
-      skins::ReadPixelFileHeader(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                 static_cast<std::size_t>(bytes.size()));
-  if (!layout) return {};
-  const auto* pixels = reinterpret_cast<const uchar*>(bytes.constData()) + skins::kPixelFileHeaderBytes;
-  const QImage view(pixels, layout->width, layout->height, layout->width * 4, QImage::Format_RGB32);
-  // Compressed data lives only as long as `bytes`; unaligned pixels cannot be read as 32-bit words.
-  const bool inPlace = resource.compressionAlgorithm() == QResource::NoCompression &&
-                       reinterpret_cast<std::uintptr_t>(pixels) % alignof(std::uint32_t) == 0;
-  return inPlace ? view : view.copy();
+  return resource.compressionAlgorithm() == QResource::NoCompression
+             ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                       static_cast<qsizetype>(resource.size()))
+             : resource.uncompressedData();
 }
 
 QImage LoadEmbeddedImageOnce(int id) {
-  const QString pixelFile = QStringLiteral(":/pelrin/res/%1.pixels").arg(id);
-  if (QFile::exists(pixelFile)) {
-    QImage image = LoadPixelResource(pixelFile);
-    if (!image.isNull()) return image;
+  if (QByteArray runs = RunResourceBytes(id); !runs.isEmpty()) {
+    SkinImage decoded;
+    if (decoded.SetRuns(std::move(runs))) return decoded.Image().copy();
   }
   for (const char* suffix : {".png", ".bmp"}) {
     const QString path = QStringLiteral(":/pelrin/res/%1%2").arg(id).arg(QLatin1String(suffix));
     if (QFile::exists(path)) {
-      QImage image(path);
+      QImage image = ReadImage(path);
       if (!image.isNull()) return image;
     }
   }
@@ -208,6 +238,14 @@ QImage LoadEmbeddedImage(int id) {
   QImage image = LoadEmbeddedImageOnce(id);
   if (!image.isNull() && image.sizeInBytes() <= kKeptBytes) kept.emplace(id, image);
   return image;
+}
+
+QIcon EmbeddedIcon(int id) {
+  // Never destroyed: pixmaps must not outlive the application object at exit.
+  static auto& made = *new std::map<int, QIcon>;
+  if (auto found = made.find(id); found != made.end()) return found->second;
+  const QImage image = LoadEmbeddedImage(id);
+  return made.emplace(id, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image))).first->second;
 }
 
 bool SetStripImage(SkinImage& slot, QImage image, int& frameWidth, int& frameHeight) {
@@ -242,12 +280,17 @@ bool SetFrame(SkinImage& frame, const QImage& loaded, QSize& size) {
 }  // namespace
 
 bool LoadFrameBitmapFile(SkinImage& frame, const QString& relativeName, QSize& size) {
-  if (SetFrame(frame, QImage(SkinPath(relativeName)), size)) return true;
+  if (SetFrame(frame, ReadImage(SkinPath(relativeName)), size)) return true;
   Missing().append(relativeName);
   return false;
 }
 
 bool LoadFrameBitmapResource(SkinImage& frame, int id, QSize& size) {
+  // A frame stored as runs is drawn from them; only the rows a repaint covers are ever decoded.
+  if (QByteArray runs = RunResourceBytes(id); !runs.isEmpty() && frame.SetRuns(std::move(runs))) {
+    size = QSize(frame.Width(), frame.Height());
+    return true;
+  }
   return SetFrame(frame, LoadEmbeddedImage(id), size);
 }
 
@@ -279,10 +322,49 @@ bool AverageColour(const QImage& image, ColorRef& colour) {
   return true;
 }
 
+bool AverageColour(const SkinImage& image, ColorRef& colour) {
+  if (const skins::RunFileView* runs = image.Runs()) {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    runs->AverageColour(red, green, blue);
+    colour = Rgb(red, green, blue);
+    return true;
+  }
+  return AverageColour(image.Image(), colour);
+}
+
+namespace {
+
+// Draws `source` of a run file unscaled at `topLeft`, decoding only the rows and columns inside the
+// painter's clip, a band of rows at a time.
+void DrawRuns(QPainter& painter, const skins::RunFileView& runs, QPoint topLeft, const QRect& source) {
+  QRect target(topLeft, source.size());
+  if (painter.hasClipping()) target &= painter.clipBoundingRect().toAlignedRect();
+  if (target.isEmpty()) return;
+  constexpr int kBandRows = 32;
+  QImage band(target.width(), std::min(kBandRows, target.height()), QImage::Format_RGB32);
+  const QPoint offset = source.topLeft() - topLeft;  // destination to source coordinates
+  for (int y = target.top(); y <= target.bottom(); y += band.height()) {
+    const int rows = std::min(band.height(), target.bottom() + 1 - y);
+    for (int i = 0; i < rows; ++i) {
+      runs.DecodeRow(y + i + offset.y(), target.left() + offset.x(), target.width(),
+                     reinterpret_cast<std::uint32_t*>(band.scanLine(i)));
+    }
+    painter.drawImage(QPoint(target.left(), y), band, QRect(0, 0, target.width(), rows));
+  }
+}
+
+}  // namespace
+
 void DrawImage(QPainter& painter, const SkinImage& image, const Rect& dest, const QRect& source) {
   if (image.IsNull() || dest.IsEmpty() || source.width() <= 0 || source.height() <= 0) return;
   const QSize size(dest.Width(), dest.Height());
   if (source.size() == size) {
+    if (const skins::RunFileView* runs = image.Runs()) {
+      DrawRuns(painter, *runs, QPoint(dest.left, dest.top), source);
+      return;
+    }
     painter.drawImage(QPoint(dest.left, dest.top), image.Image(), source);
   } else {
     painter.drawImage(QPoint(dest.left, dest.top), image.Scaled(source, size));

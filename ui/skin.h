@@ -2,13 +2,17 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "skins/run_file.h"
 #include "ui/window_types.h"
 
 namespace pelrin {
@@ -28,6 +32,10 @@ class SkinImage {
   // Reads the file's size; false (and an empty slot) when it cannot be read as an image.
   bool LoadFile(const QString& path);
   void SetImage(QImage image);
+  // A compiled-in run file (skins/run_file.h) kept in `bytes`: drawn at its own size row by row from the
+  // runs; decoded whole only when scaled or asked for its pixels.
+  bool SetRuns(QByteArray bytes);
+  const skins::RunFileView* Runs() const { return runs_ ? &*runs_ : nullptr; }
   void Reset();
   bool IsNull() const { return size_.isEmpty(); }
   int Width() const { return size_.width(); }
@@ -45,6 +53,8 @@ class SkinImage {
   };
   static constexpr std::size_t kCacheSlots = 4;
   mutable QImage image_;
+  QByteArray runBytes_;
+  std::optional<skins::RunFileView> runs_;
   mutable QString pendingPath_;  // a file whose pixels are not decoded yet
   QSize size_;
   mutable std::vector<CachedCopy> cache_;
@@ -62,6 +72,8 @@ void ClearMissingSkinFiles();
 // The executable's embedded image `id` (":/pelrin/res/<id>.pixels", ".png" or ".bmp"); null when missing.
 // A stored pixel file is not decoded: the image reads the executable's own pages where it can.
 QImage LoadEmbeddedImage(int id);
+// Embedded image `id` as an icon, made once and shared by every window; a null icon when missing.
+QIcon EmbeddedIcon(int id);
 // A three-state strip from embedded image `id`: per-state width = image width / 3 (rounded down).
 bool LoadStripImage(SkinImage& slot, int id, int& frameWidth, int& frameHeight);
 // Splits a loaded strip image; false for a null image.
@@ -73,6 +85,7 @@ bool LoadFrameBitmapFile(SkinImage& frame, const QString& relativeName, QSize& s
 bool LoadFrameBitmapResource(SkinImage& frame, int id, QSize& size);
 // Integer mean of red, green and blue over every pixel; false for an empty image.
 bool AverageColour(const QImage& image, ColorRef& colour);
+bool AverageColour(const SkinImage& image, ColorRef& colour);
 
 // Draws `source` of the image stretched to `dest` (nearest neighbour); a null image draws nothing.
 void DrawImage(QPainter& painter, const SkinImage& image, const Rect& dest, const QRect& source);

@@ -2,13 +2,13 @@
 //
 //   pelrin_skin_generator <artwork.table> <folder for skins/...> <folder for res/...> [<folder for icons/...>]
 //
-// Paths ending in .svg are written as scalable vector drawings, .pixels as stored pixels, everything else
+// Paths ending in .svg are written as scalable vector drawings, .runs as runs of stored pixels, everything else
 // as bitmaps.
 //
 // Runs without a display (offscreen platform). Fails, naming the line, on any fault in the table.
 #include "skins/generator/artwork_table.h"
 #include "skins/generator/painters.h"
-#include "skins/pixel_file.h"
+#include "skins/run_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,16 +62,18 @@ bool WriteSvg(const pelrin::skins::ArtworkEntry& entry, const pelrin::skins::The
   return painter.end();
 }
 
-// An opaque image as a pixel file (skins/pixel_file.h), which the program draws without decoding.
-bool WritePixelFile(const QImage& painted, const QString& out) {
+// An opaque image as a run file (skins/run_file.h), which the program draws without decoding it whole.
+bool WriteRunFile(const QImage& painted, const QString& out) {
   const QImage image = painted.convertToFormat(QImage::Format_RGB32);
-  QByteArray bytes(pelrin::skins::kPixelFileMagic, sizeof pelrin::skins::kPixelFileMagic);
-  for (const int side : {image.width(), image.height()}) {
-    for (int shift = 0; shift < 32; shift += 8) bytes.append(static_cast<char>((side >> shift) & 0xFF));
-  }
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(image.height()));
   for (int y = 0; y < image.height(); ++y) {
-    bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), static_cast<qsizetype>(image.width()) * 4);
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
   }
+  const std::vector<unsigned char> encoded = pelrin::skins::EncodeRunFile(
+      pixels.data(), static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()));
+  const QByteArray bytes(reinterpret_cast<const char*>(encoded.data()), static_cast<qsizetype>(encoded.size()));
   QFile file(out);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
@@ -113,8 +115,8 @@ int main(int argc, char** argv) {
       bool written = false;
       if (out.endsWith(QStringLiteral(".svg"))) {
         written = WriteSvg(entry, table.theme, out);
-      } else if (out.endsWith(QStringLiteral(".pixels"))) {
-        written = WritePixelFile(pelrin::skins::PaintEntry(entry, table.theme), out);
+      } else if (out.endsWith(QStringLiteral(".runs"))) {
+        written = WriteRunFile(pelrin::skins::PaintEntry(entry, table.theme), out);
       } else {
         // Stored without compression: the window decodes dozens of these at start-up, and inflating
         // them cost more than reading the larger files.

@@ -927,7 +927,7 @@ QImage PaintEntry(const ArtworkEntry& entry, const Theme& theme) {
     return entry.path.size() > suffix.size() &&
            entry.path.compare(entry.path.size() - suffix.size(), suffix.size(), suffix) == 0;
   };
-  const bool bitmap = endsWith(".bmp") || endsWith(".pixels");
+  const bool bitmap = endsWith(".bmp") || endsWith(".runs");
   if (bitmap) {
     // frames are opaque: whatever a painter left transparent shows the ground colour
     QImage opaque(image.size(), QImage::Format_RGB32);

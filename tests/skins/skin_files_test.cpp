@@ -3,7 +3,7 @@
 // The expected sizes below are written from the control rectangles of the windows (right − left,
 // bottom − top at scale 1.0), independently of skins/artwork.table, so the two check each other.
 #include "skins/font_setup.h"
-#include "skins/pixel_file.h"
+#include "skins/run_file.h"
 #include "skins/resource_names.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -131,19 +132,21 @@ QImage Load(const std::string& relative) {
   return QImage(QString::fromStdString((Program() / relative).string()));
 }
 
-// Compiled-in images: pixel files (skins/pixel_file.h) as they are stored, the rest through Qt's readers.
+// Compiled-in images: run files (skins/run_file.h) as they are stored, the rest through Qt's readers.
 QImage LoadResource(const char* name) {
   const QString path = QString::fromLatin1(name);
-  if (!path.endsWith(QStringLiteral(".pixels"))) return QImage(path);
+  if (!path.endsWith(QStringLiteral(".runs"))) return QImage(path);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const auto layout = pelrin::skins::ReadPixelFileHeader(data, static_cast<std::size_t>(bytes.size()));
-  if (!layout) return {};
-  return QImage(data + pelrin::skins::kPixelFileHeaderBytes, layout->width, layout->height, layout->width * 4,
-                QImage::Format_RGB32)
-      .copy();
+  const auto view = pelrin::skins::RunFileView::Read(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                                     static_cast<std::size_t>(bytes.size()));
+  if (!view) return {};
+  QImage image(view->Width(), view->Height(), QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    view->DecodeRow(y, 0, image.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
+  }
+  return image;
 }
 
 const QColor kDialogGround(0x0F, 0x0F, 0x0F);  // the palette dialog ignores clicks on this colour
@@ -243,36 +246,82 @@ TEST(SkinFiles, FramesAreOpaque) {
   }
 }
 
-TEST(PixelFile, HeaderIsTakenOnlyWhenExactlyItsPixelsFollow) {
-  const auto file = [](const char* magic, std::uint32_t width, std::uint32_t height, std::size_t pixelBytes) {
-    std::vector<unsigned char> bytes(magic, magic + 8);
-    for (const std::uint32_t side : {width, height}) {
-      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(side >> shift));
-    }
-    bytes.resize(bytes.size() + pixelBytes);
+// A 4 x 2 image: row 0 is red, red, green, blue; row 1 is white throughout.
+constexpr std::uint32_t kRed = 0xFFFF0000U, kGreen = 0xFF00FF00U, kBlue = 0xFF0000FFU, kWhite = 0xFFFFFFFFU;
+
+// The file written out byte by byte from the layout: header, row starts, colours, lengths.
+std::vector<unsigned char> SmallRunFile() {
+  return {'P', 'E', 'L', 'R', 'R', 'U', 'N', '1',
+          4, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0,  // width 4, height 2, 4 runs
+          0, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0,  // row 0 starts at run 0, row 1 at run 3, 4 runs in all
+          0, 0, 0xFF, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // red, green, blue, white
+          2, 0, 1, 0, 1, 0, 4, 0};  // lengths 2, 1, 1, 4
+}
+
+TEST(RunFile, EncodesAndDecodesRowsAndPartsOfRows) {
+  const std::vector<std::uint32_t> pixels = {kRed, kRed, kGreen, kBlue, kWhite, kWhite, kWhite, kWhite};
+  EXPECT_EQ(pelrin::skins::EncodeRunFile(pixels.data(), 4, 2), SmallRunFile());
+
+  const std::vector<unsigned char> bytes = SmallRunFile();
+  const auto view = pelrin::skins::RunFileView::Read(bytes.data(), bytes.size());
+  ASSERT_TRUE(view.has_value());
+  EXPECT_EQ(std::make_pair(view->Width(), view->Height()), std::make_pair(4, 2));
+  struct Case {
+    int y, x, count;
+    std::vector<std::uint32_t> expected;  // 0 = left alone
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 4, {kRed, kRed, kGreen, kBlue}},
+      {0, 1, 2, {kRed, kGreen}},
+      {0, 3, 1, {kBlue}},
+      {1, 0, 4, {kWhite, kWhite, kWhite, kWhite}},
+      {0, 2, 4, {kGreen, kBlue, 0, 0}},  // past the right edge
+      {0, -1, 3, {0, kRed, kRed}},        // before the left edge
+      {2, 0, 2, {0, 0}},                  // below the last row
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> out(c.expected.size(), 0);
+    view->DecodeRow(c.y, c.x, c.count, out.data());
+    EXPECT_EQ(out, c.expected) << "row " << c.y << " from " << c.x;
+  }
+  int red = 0, green = 0, blue = 0;
+  view->AverageColour(red, green, blue);
+  // Red (2 x 255 + 4 x 255) / 8, green (255 + 4 x 255) / 8, blue (255 + 4 x 255) / 8, rounded down.
+  EXPECT_EQ(std::make_tuple(red, green, blue), std::make_tuple(191, 159, 159));
+}
+
+TEST(RunFile, IsTakenOnlyWhenEveryRowAddsUpToTheWidth) {
+  const auto changed = [](std::size_t at, unsigned char value) {
+    std::vector<unsigned char> bytes = SmallRunFile();
+    bytes[at] = value;
     return bytes;
   };
+  std::vector<unsigned char> over = SmallRunFile();
+  over.push_back(0);
+  std::vector<unsigned char> cut = SmallRunFile();
+  cut.pop_back();
   struct Case {
     const char* name;
     std::vector<unsigned char> bytes;
-    bool taken;
   };
-  const std::vector<Case> cases = {
-      {"3 x 2 with its pixels", file("PELRPIX1", 3, 2, 24), true},
-      {"another magic", file("PELRPIX2", 3, 2, 24), false},
-      {"a pixel short", file("PELRPIX1", 3, 2, 20), false},
-      {"a pixel over", file("PELRPIX1", 3, 2, 28), false},
-      {"no width", file("PELRPIX1", 0, 2, 0), false},
-      {"sides beyond any skin", file("PELRPIX1", 0x10000, 0x10000, 0), false},
-      {"header cut short", std::vector<unsigned char>{'P', 'E', 'L', 'R'}, false},
+  const std::vector<Case> refused = {
+      {"another magic", changed(7, '2')},
+      {"a byte over", over},
+      {"a byte short", cut},
+      {"no width", changed(8, 0)},
+      {"a row shorter than the width", changed(48, 1)},
+      {"a row longer than the width", changed(50, 2)},
+      {"a run of no pixels", changed(50, 0)},
+      {"a row without runs", changed(24, 0)},
+      {"the first row not at run 0", changed(20, 1)},
+      {"more runs counted than stored", changed(16, 5)},
+      {"header cut short", std::vector<unsigned char>{'P', 'E', 'L', 'R'}},
   };
-  for (const Case& c : cases) {
-    const auto layout = pelrin::skins::ReadPixelFileHeader(c.bytes.data(), c.bytes.size());
-    EXPECT_EQ(layout.has_value(), c.taken) << c.name;
-    if (layout) {
-      EXPECT_EQ(std::make_pair(layout->width, layout->height), std::make_pair(3, 2)) << c.name;
-    }
+  for (const Case& c : refused) {
+    EXPECT_FALSE(pelrin::skins::RunFileView::Read(c.bytes.data(), c.bytes.size()).has_value()) << c.name;
   }
+  const std::vector<unsigned char> sound = SmallRunFile();
+  EXPECT_TRUE(pelrin::skins::RunFileView::Read(sound.data(), sound.size()).has_value());
 }
 
 TEST(SkinResources, MainFrameAndIconAreCompiledIn) {
