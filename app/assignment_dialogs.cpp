@@ -55,12 +55,16 @@ void DrawWell(QPainter& painter, const Rect& design) {
 // Enter and Escape never close these dialogs by themselves.
 bool IsSwallowedKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape; }
 
-QString WindowOnlyNote() {
-  return LanguageIsChinese() ? QStringLiteral("仅能捕获在此窗口中按下的按键。")
+QString WindowOnlyNote(const LanguageTable& language) {
+  return LanguageIsChinese(language) ? QStringLiteral("仅能捕获在此窗口中按下的按键。")
                              : QStringLiteral("Only keys typed into this window are seen.");
 }
 
 }  // namespace
+
+LanguageText TextsOf(const LanguageTable& language) {
+  return [&language](int entry) { return QString::fromStdU16String(language.Entry(entry)); };
+}
 
 void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* parent) {
   CAttentionDlg box(languageText(kAttentionTitle), languageText(entry), parent);
@@ -71,8 +75,8 @@ void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* pa
 
 constexpr Rect kKeyWell{40, 70, 389, 98};
 
-CShortcutDlg::CShortcutDlg(LanguageText languageText, CWindowBase* owner)
-    : CDlgBase(owner), languageText_(std::move(languageText)), owner_(owner) {
+CShortcutDlg::CShortcutDlg(AppContext& context, const LanguageTable& language, CWindowBase* owner)
+    : CDlgBase(owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
   OnMessage(kKeyHookMessage, [this](WPARAM wparam, LPARAM lparam) -> LRESULT {
     OnKeyEvent(wparam, lparam);
@@ -88,7 +92,7 @@ CShortcutDlg::CShortcutDlg(LanguageText languageText, CWindowBase* owner)
       return 0;
     });
   }
-  hook_ = new KeyHookBridge(*this);
+  hook_ = new KeyHookBridge(*this, context.hookFactory);
 }
 
 CShortcutDlg::~CShortcutDlg() {
@@ -100,7 +104,7 @@ bool CShortcutDlg::OnInitDialog() {
   // The hook listens exactly while the dialog is open.
   hook_->Start();
   if (auto* note = dynamic_cast<CStaticText*>(GetControl(kNoteId))) {
-    note->SetDisplayText(hook_->LimitedToWindow() ? WindowOnlyNote() : QString());
+    note->SetDisplayText(hook_->LimitedToWindow() ? WindowOnlyNote(language_) : QString());
   }
   return true;
 }
@@ -194,8 +198,8 @@ constexpr Rect kFirstField{55, 54, 175, 76};
 constexpr Rect kSecondField{254, 54, 374, 76};
 constexpr Rect kNoteRect{12, 78, 417, 98};
 
-CFireKeyDlg::CFireKeyDlg(LanguageText languageText, CWindowBase* owner)
-    : CDlgBase(owner), languageText_(std::move(languageText)), owner_(owner) {
+CFireKeyDlg::CFireKeyDlg(const LanguageTable& language, CWindowBase* owner)
+    : CDlgBase(owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
   OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyClicked) Accept();
@@ -266,7 +270,7 @@ void CFireKeyDlg::CheckFields() {
 void CFireKeyDlg::Accept() {
   if (first_ == nullptr || second_ == nullptr) return;
   const FireKeyOutcome outcome = FireKeyChoice(FireKeyFieldValue(first_->text().toStdU16String()),
-                                               FireKeyFieldValue(second_->text().toStdU16String()), Language());
+                                               FireKeyFieldValue(second_->text().toStdU16String()), language_);
   if (!outcome.choice) {
     ShowAttentionEntry(languageText_, outcome.refusalEntry, this);
     return;

@@ -211,7 +211,7 @@ bool AssignmentPage::StoreChoice(unsigned comboId, const QString& name, const As
 }
 
 void AssignmentPage::OnMacroChosen() {
-  const MacroItem& item = program_.library().Item(SelectedLocation());
+  const MacroItem& item = program_.library().Item(window_.Context().selection);
   if (!item.IsMacro()) {
     StoreChoice(activeCombo_, Text(kDisabledEntry), kDisabledValue);
     return;
@@ -242,17 +242,17 @@ void AssignmentPage::OpenDialog(AssignmentDialog dialog) {
   LanguageText text = [this](int entry) { return Text(entry); };
   switch (dialog) {
     case AssignmentDialog::kFireKey: {
-      CFireKeyDlg box(text, &window_);
+      CFireKeyDlg box(program_.language(), &window_);
       box.DoModal();
       break;
     }
     case AssignmentDialog::kMacroSelect: {
-      CMacroSelectDlg box(program_.library(), SelectedLocation(), text, &window_);
+      CMacroSelectDlg box(program_.library(), window_.Context().selection, text, &window_);
       box.DoModal();
       break;
     }
     case AssignmentDialog::kKeyCombination: {
-      CShortcutDlg box(text, &window_);
+      CShortcutDlg box(window_.Context(), program_.language(), &window_);
       box.DoModal();
       break;
     }

@@ -220,9 +220,10 @@ void CActionTimeModifyDlg::Accept() {
 
 // ---- key ----
 
-CActionKeyModifyDlg::CActionKeyModifyDlg(LanguageText languageText, std::uint8_t pendingCode, QWidget* parent)
+CActionKeyModifyDlg::CActionKeyModifyDlg(AppContext& context, LanguageText languageText, std::uint8_t pendingCode,
+                                         QWidget* parent)
     : CMacroSmallDlg(std::move(languageText), 221, false, parent), pendingCode_(pendingCode) {
-  hook_ = new KeyHookBridge(*this);
+  hook_ = new KeyHookBridge(*this, context.hookFactory);
   OnMessage(kKeyHookMessage, [this](WPARAM wparam, LPARAM lparam) -> LRESULT {
     const KeyHookEvent event =
         KeyEventFromMessage(static_cast<std::uint32_t>(wparam), static_cast<std::uint32_t>(lparam));

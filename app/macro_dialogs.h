@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_context.h"
 #include "macros/macro_key.h"
 #include "ui/dlg_base.h"
 
@@ -107,7 +108,7 @@ class CActionTimeModifyDlg : public CMacroSmallDlg {
 class CActionKeyModifyDlg : public CMacroSmallDlg {
  public:
   static constexpr unsigned kKeyNameId = 2012;
-  CActionKeyModifyDlg(LanguageText languageText, std::uint8_t pendingCode, QWidget* parent = nullptr);
+  CActionKeyModifyDlg(AppContext& context, LanguageText languageText, std::uint8_t pendingCode, QWidget* parent = nullptr);
   ~CActionKeyModifyDlg() override;
   std::uint8_t PendingCode() const { return pendingCode_; }
   KeyHookBridge* Hook() const { return hook_; }

@@ -195,11 +195,11 @@ class CMacroManagerDlg::ActionModel : public IActionListModel {
 CMacroManagerDlg::CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent)
     : CDlgBase(parent),
       setup_(std::move(setup)),
-      treeModel_(*setup_.library, *setup_.selection),
+      treeModel_(*setup_.library, setup_.context->selection),
       actionModel_(std::make_unique<ActionModel>(*this)),
       loopRadios_(kLoopMembers, 0) {
   SetDesignSize(kWidth, kHeight);
-  hook_ = new KeyHookBridge(*this);
+  hook_ = new KeyHookBridge(*this, setup_.context->hookFactory);
   chooseFile = [this](const MacroFileRequest& request) { return ChooseFileWithDialog(request); };
   MapHandlers();
 }
@@ -226,7 +226,7 @@ void CMacroManagerDlg::ShowAttentionText(const QString& text) {
 }
 
 MacroKey* CMacroManagerDlg::CurrentMacro() const {
-  MacroItem* item = setup_.library->MutableItem(*setup_.selection);
+  MacroItem* item = setup_.library->MutableItem(setup_.context->selection);
   return item != nullptr && item->IsMacro() ? item->macro.get() : nullptr;
 }
 
@@ -382,7 +382,7 @@ void CMacroManagerDlg::OnTreeClicked() {
 void CMacroManagerDlg::OnTreeRightClicked(const ClickPosition* position) {
   treeModel_.Refresh();
   AfterSelectionChange();
-  const MacroItem& item = setup_.library->Item(*setup_.selection);
+  const MacroItem& item = setup_.library->Item(setup_.context->selection);
   const TreeHit hit = item.IsMacro() ? TreeHit::kMacro : item.IsFolder() ? TreeHit::kFolder : TreeHit::kNothing;
   const QPoint at = position != nullptr ? QPoint(position->x, position->y) : mapFromGlobal(QCursor::pos());
   OpenTreeMenu(at.x(), at.y(), hit);
@@ -405,7 +405,7 @@ void CMacroManagerDlg::AfterSelectionChange() {
 }
 
 void CMacroManagerDlg::AfterLibraryChange(const MacroItemLocation& selection) {
-  *setup_.selection = selection;
+  setup_.context->selection = selection;
   treeModel_.Refresh();
   if (auto* tree = Tree()) {
     tree->selectedRow = treeModel_.SelectedRow();
@@ -788,7 +788,7 @@ void CMacroManagerDlg::InsertKeyStroke(MacroKey& macro, std::size_t position) {
   InsertAction(macro, position + 1, MakePause(kStrokePauseMs));
   InsertAction(macro, position + 2, MakeRelease(kDefaultStrokeKey));
   Invalidate();
-  CActionKeyModifyDlg dialog([this](int entry) { return Text(entry); }, kDefaultStrokeKey, this);
+  CActionKeyModifyDlg dialog(*setup_.context, [this](int entry) { return Text(entry); }, kDefaultStrokeKey, this);
   if (dialog.DoModal() == kIdOk) {
     macro.commandCount = static_cast<std::uint8_t>(macro.commandCount + 2);
     SetAction(macro, position, MakePress(dialog.PendingCode()));
@@ -811,7 +811,7 @@ void CMacroManagerDlg::ChangeAction() {
     CActionTimeModifyDlg dialog([this](int entry) { return Text(entry); }, PauseMilliseconds(action), this);
     if (dialog.DoModal() == kIdOk) SetAction(*macro, position, dialog.Action());
   } else if (!IsMouseAction(action)) {
-    CActionKeyModifyDlg dialog([this](int entry) { return Text(entry); }, ActionCode(action), this);
+    CActionKeyModifyDlg dialog(*setup_.context, [this](int entry) { return Text(entry); }, ActionCode(action), this);
     if (dialog.DoModal() == kIdOk) SetAction(*macro, position, (action & ~MacroAction{0xFF}) | dialog.PendingCode());
   }
   Invalidate();
@@ -838,7 +838,7 @@ void CMacroManagerDlg::NewMacro() {
   CMacroKeyOrFolderNameDlg dialog([this](int entry) { return Text(entry); }, CMacroKeyOrFolderNameDlg::Kind::kMacro,
                                   this);
   if (dialog.DoModal() != kIdOk) return;
-  const LibraryEditResult result = pelrin::NewMacro(*setup_.library, *setup_.selection, dialog.Name());
+  const LibraryEditResult result = pelrin::NewMacro(*setup_.library, setup_.context->selection, dialog.Name());
   if (result.Succeeded()) AfterLibraryChange(result.selection);
   ReportEdit(result.LanguageEntry());
 }
@@ -847,23 +847,23 @@ void CMacroManagerDlg::NewFolder() {
   CMacroKeyOrFolderNameDlg dialog([this](int entry) { return Text(entry); }, CMacroKeyOrFolderNameDlg::Kind::kFolder,
                                   this);
   if (dialog.DoModal() != kIdOk) return;
-  const LibraryEditResult result = pelrin::NewFolder(*setup_.library, *setup_.selection, dialog.Name());
+  const LibraryEditResult result = pelrin::NewFolder(*setup_.library, setup_.context->selection, dialog.Name());
   if (result.Succeeded()) AfterLibraryChange(result.selection);
   ReportEdit(result.LanguageEntry());
 }
 
 void CMacroManagerDlg::RenameItem() {
-  const MacroItem& item = setup_.library->Item(*setup_.selection);
+  const MacroItem& item = setup_.library->Item(setup_.context->selection);
   if (!item.IsUsed()) return;
   CMacroKeyRenameDlg dialog([this](int entry) { return Text(entry); }, item.name, this);
   if (dialog.DoModal() != kIdOk) return;
-  const LibraryEditResult result = pelrin::RenameItem(*setup_.library, *setup_.selection, dialog.Name());
-  if (result.Succeeded()) AfterLibraryChange(*setup_.selection);
+  const LibraryEditResult result = pelrin::RenameItem(*setup_.library, setup_.context->selection, dialog.Name());
+  if (result.Succeeded()) AfterLibraryChange(setup_.context->selection);
   ReportEdit(result.LanguageEntry());
 }
 
 void CMacroManagerDlg::DeleteItem() {
-  if (!setup_.library->Item(*setup_.selection).IsUsed()) {
+  if (!setup_.library->Item(setup_.context->selection).IsUsed()) {
     ShowAttention(kNothingToDeleteEntry);
     return;
   }
@@ -871,7 +871,7 @@ void CMacroManagerDlg::DeleteItem() {
   if (question.DoModal() != kIdOk) return;
   static const ProfileRecord kNoProfile{};
   const ProfileRecord& profile = setup_.currentProfile != nullptr ? *setup_.currentProfile : kNoProfile;
-  const LibraryEditResult result = pelrin::DeleteItem(*setup_.library, *setup_.selection, profile);
+  const LibraryEditResult result = pelrin::DeleteItem(*setup_.library, setup_.context->selection, profile);
   if (result.Succeeded()) AfterLibraryChange(kNoLocation);
   ReportEdit(result.LanguageEntry());
 }
@@ -893,19 +893,19 @@ std::filesystem::path CMacroManagerDlg::ToPath(const QString& path) const {
 }
 
 void CMacroManagerDlg::ExportMacro() {
-  if (!setup_.library->Item(*setup_.selection).IsMacro()) return;
+  if (!setup_.library->Item(setup_.context->selection).IsMacro()) return;
   const QString path = chooseFile({true, Text(253), QStringLiteral("mkf file(*.mkf)"), QStringLiteral("mkf"),
-                                   QString::fromStdU16String(ExportMacroFileName(*setup_.library, *setup_.selection))});
+                                   QString::fromStdU16String(ExportMacroFileName(*setup_.library, setup_.context->selection))});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = pelrin::ExportMacro(*setup_.library, *setup_.selection, ToPath(path));
+  const LibraryEditResult result = pelrin::ExportMacro(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(ManagerNote::kNotWritten, path));
 }
 
 void CMacroManagerDlg::ExportAll() {
   const QString path = chooseFile({true, Text(255), QStringLiteral("mbf file(*.mbf)"), QStringLiteral("mbf"),
-                                   QString::fromStdU16String(ExportAllFileName(*setup_.library, *setup_.selection))});
+                                   QString::fromStdU16String(ExportAllFileName(*setup_.library, setup_.context->selection))});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = pelrin::ExportAll(*setup_.library, *setup_.selection, ToPath(path));
+  const LibraryEditResult result = pelrin::ExportAll(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(ManagerNote::kNotWritten, path));
 }
 
@@ -913,7 +913,7 @@ void CMacroManagerDlg::ImportMacro() {
   const QString path = chooseFile({false, Text(254), QStringLiteral("mkf file(*.mkf)"), QStringLiteral("mkf"),
                                    QStringLiteral(".mkf")});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = ImportMacroFile(*setup_.library, *setup_.selection, ToPath(path));
+  const LibraryEditResult result = ImportMacroFile(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.Succeeded()) AfterLibraryChange(result.selection);
   if (result.outcome == LibraryOutcome::kNothingToImport) {
     ShowAttentionText(Note(ManagerNote::kNothingImported, QFileInfo(path).fileName()));
@@ -926,8 +926,8 @@ void CMacroManagerDlg::ImportAll() {
   const QString path = chooseFile({false, Text(256), QStringLiteral("mbf file(*.mbf)"), QStringLiteral("mbf"),
                                    QStringLiteral(".mbf")});
   if (path.isEmpty()) return;
-  const MacroItemLocation destination = *setup_.selection;
-  const LibraryEditResult result = ImportAllFile(*setup_.library, *setup_.selection, ToPath(path));
+  const MacroItemLocation destination = setup_.context->selection;
+  const LibraryEditResult result = ImportAllFile(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.Succeeded()) AfterLibraryChange(result.selection.stage >= 0 ? result.selection : destination);
   if (result.outcome == LibraryOutcome::kNothingToImport) {
     ShowAttentionText(Note(ManagerNote::kNothingImported, QFileInfo(path).fileName()));
@@ -959,7 +959,7 @@ void CMacroManagerDlg::Close() {
   }
   hook_->Stop();
   for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
-  *setup_.selection = kNoLocation;
+  setup_.context->selection = kNoLocation;
   SaveLibrary();
   ReleaseControlImages();
   EndDialog(kIdOk);
@@ -969,13 +969,13 @@ void CMacroManagerDlg::OnCloseRequest() { Close(); }
 
 // ---- the main window's button ----
 
-void RunMacroManager(CDlgBase& owner, ProgramSession& program, SessionDriver& driver) {
+void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver) {
   device::LinkSession& session = program.session();
   session.sync().RefreshMacroCopiesOnNextNumbering();
   const std::filesystem::path file = program.folders().config / kLibraryFileName;
   bool saved = false;
   {
-    CMacroManagerDlg manager({&program.library(), &SelectedLocation(), &program.model().CurrentRecord(), file,
+    CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(), file,
                               program.model().language},
                              &owner);
     manager.DoModal();

@@ -126,10 +126,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     return Fail(QString::fromUtf8(error.what()));
   }
-  pelrin::RefreshUiFont();
+  pelrin::RefreshUiFont(session->language().Entry(0));
 
   pelrin::SessionDriver driver(session->session());
-  pelrin::app::CPelrinDlg dialog(*session, driver);
+  pelrin::app::AppContext context;
+  pelrin::app::CPelrinDlg dialog(context, *session, driver);
   window = &dialog;
   instance.onRequest = [&dialog, &session](const QByteArray& request) {
     return pelrin::app::AnswerInstanceRequest(dialog, *session, request);

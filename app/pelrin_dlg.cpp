@@ -74,8 +74,9 @@ void OpenDialogTable::Remove(CDlgBase* dialog) {
 
 // ---- construction ----
 
-CPelrinDlg::CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* parent)
+CPelrinDlg::CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriver& driver, QWidget* parent)
     : CDlgBase(parent),
+      context_(context),
       program_(program),
       driver_(driver),
       radios_(MainRadioMembers(), kInitialRadioSelection),
@@ -183,7 +184,7 @@ void CPelrinDlg::MapHandlers() {
   onClick(kSystemMouseSettings, [this] { OpenSystemMouseSettings(); });
   onClick(kFactoryResetButton, [this] { FactoryReset(); });
   onClick(kMacroManagerButton, [this] {
-    RunMacroManager(*this, program_, driver_);
+    RunMacroManager(*this, context_, program_, driver_);
     LoadPageSettings();
   });
   onClick(kLogoLink, [this] { OpenProjectPage(); });

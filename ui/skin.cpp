@@ -12,7 +12,6 @@
 #include <optional>
 #include <tuple>
 
-#include "settings/language.h"
 #include "skins/pixel_file.h"
 #include "ui/ui_scale.h"
 
@@ -327,7 +326,7 @@ UiFontSpec ChooseUiFont(const std::u16string& languageName, float scale) {
   return {QStringLiteral("Tahoma"), Scaled(16.0, scale), 1};
 }
 
-void RefreshUiFont() { SetUiFont(ChooseUiFont(LanguageEntry(0), UiScale())); }
+void RefreshUiFont(const std::u16string& languageName) { SetUiFont(ChooseUiFont(languageName, UiScale())); }
 
 QFont MakeFont(int height, const QString& face, int weight) {
   // Controls are created in the hundreds with a handful of fonts; measuring each face once is enough.

@@ -93,8 +93,8 @@ const UiFontSpec& UiFont();
 void SetUiFont(UiFontSpec font);
 // The font for a language whose entry 0 is `languageName`, at `scale`.
 UiFontSpec ChooseUiFont(const std::u16string& languageName, float scale);
-// Recomputes UiFont from language entry 0 and UiScale; the app calls it after loading the language.
-void RefreshUiFont();
+// Recomputes UiFont from `languageName` (language entry 0) and UiScale; the app calls it after loading the language.
+void RefreshUiFont(const std::u16string& languageName);
 
 // A font whose line (cell) height is `height` pixels, in `face`; a negative height is the em size.
 QFont MakeFont(int height, const QString& face, int weight = 400);

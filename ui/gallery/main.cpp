@@ -4,7 +4,6 @@
 #include <QTextStream>
 
 #include "settings/app_folder.h"
-#include "settings/language.h"
 #include "ui/gallery/gallery_dialog.h"
 #include "ui/skin.h"
 #include "ui/ui_scale.h"
@@ -42,8 +41,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   pelrin::SetUiScale(factor);
-  pelrin::Language().Set(0, u"English");
-  pelrin::RefreshUiFont();
+  pelrin::RefreshUiFont(u"English");
   if (parser.isSet(skins)) {
     pelrin::SetAppFolder(parser.value(skins));
   } else if (appFolder) {

@@ -1,0 +1,23 @@
+// AppContext: what one run of the window carries besides its ProgramSession (which owns the language
+// table, the library, the settings and the DPI table). The program's main owns it and hands it by
+// reference to the main window, which hands it to every window it opens; nothing of it is process-wide,
+// so tests can run two of them side by side.
+#pragma once
+
+#include <functional>
+
+#include "app/keyboard_hook/keyboard_hook.h"
+#include "macros/macro_library.h"
+
+namespace pelrin::app {
+
+// Makes the keyboard hook a window's bridge starts; empty: CreateKeyboardHook(). Tests hand their own.
+using KeyHookFactory = std::function<KeyboardHookChoice()>;
+
+struct AppContext {
+  // The tree selection shared by the main window, the macro manager and the macro-select dialog.
+  MacroItemLocation selection;
+  KeyHookFactory hookFactory;
+};
+
+}  // namespace pelrin::app
