@@ -39,15 +39,15 @@ constexpr int kCancelEntry = 5;
 constexpr int kWheelRows = 3;
 constexpr int kAttentionTitle = 150;
 
-void DrawCaption(QPainter& painter, const QFont& font, const QString& caption) {
+void DrawCaption(const UiContext& ui, QPainter& painter, const QFont& font, const QString& caption) {
   painter.setFont(font);
   painter.setPen(ToQColor(kCaptionColour));
-  DrawTextFlags(painter, ScaledRect(kCaptionRect), caption, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, ui.ScaledRect(kCaptionRect), caption, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
 // A dark well with a thin edge, where a dialog shows a value.
-void DrawWell(QPainter& painter, const Rect& design) {
-  const Rect r = ScaledRect(design);
+void DrawWell(const UiContext& ui, QPainter& painter, const Rect& design) {
+  const Rect r = ui.ScaledRect(design);
   FillRect(painter, r, kWellEdge);
   FillRect(painter, r.Inset(1, 1, 1, 1), kWellFill);
 }
@@ -57,7 +57,7 @@ bool IsSwallowedKey(int key) { return key == Qt::Key_Return || key == Qt::Key_En
 
 QString WindowOnlyNote(const LanguageTable& language) {
   return LanguageIsChinese(language) ? QStringLiteral("仅能捕获在此窗口中按下的按键。")
-                             : QStringLiteral("Only keys typed into this window are seen.");
+                                     : QStringLiteral("Only keys typed into this window are seen.");
 }
 
 }  // namespace
@@ -66,8 +66,8 @@ LanguageText TextsOf(const LanguageTable& language) {
   return [&language](int entry) { return QString::fromStdU16String(language.Entry(entry)); };
 }
 
-void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* parent) {
-  CAttentionDlg box(languageText(kAttentionTitle), languageText(entry), parent);
+void ShowAttentionEntry(const LanguageText& languageText, int entry, CWindowBase* parent) {
+  CAttentionDlg box(parent->Ui(), languageText(kAttentionTitle), languageText(entry), parent);
   box.DoModal();
 }
 
@@ -76,7 +76,7 @@ void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* pa
 constexpr Rect kKeyWell{40, 70, 389, 98};
 
 CShortcutDlg::CShortcutDlg(AppContext& context, const LanguageTable& language, CWindowBase* owner)
-    : CDlgBase(owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
+    : CDlgBase(context.ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
   OnMessage(kKeyHookMessage, [this](WPARAM wparam, LPARAM lparam) -> LRESULT {
     OnKeyEvent(wparam, lparam);
@@ -181,8 +181,8 @@ void CShortcutDlg::End(int result) {
 }
 
 void CShortcutDlg::DrawDecorations(QPainter& painter) {
-  DrawCaption(painter, captionFont, languageText_(180));
-  DrawWell(painter, kKeyWell);
+  DrawCaption(Ui(), painter, captionFont, languageText_(180));
+  DrawWell(Ui(), painter, kKeyWell);
 }
 
 void CShortcutDlg::keyPressEvent(QKeyEvent* event) {
@@ -198,8 +198,8 @@ constexpr Rect kFirstField{55, 54, 175, 76};
 constexpr Rect kSecondField{254, 54, 374, 76};
 constexpr Rect kNoteRect{12, 78, 417, 98};
 
-CFireKeyDlg::CFireKeyDlg(const LanguageTable& language, CWindowBase* owner)
-    : CDlgBase(owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
+CFireKeyDlg::CFireKeyDlg(UiContext& ui, const LanguageTable& language, CWindowBase* owner)
+    : CDlgBase(ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
   OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyClicked) Accept();
@@ -216,8 +216,8 @@ CFireKeyDlg::CFireKeyDlg(const LanguageTable& language, CWindowBase* owner)
 
 QLineEdit* CFireKeyDlg::MakeField(const Rect& design, const QString& text) {
   auto* field = new QLineEdit(this);
-  field->setGeometry(ScaledRect(design).ToQRect());
-  field->setFont(MakeFont(Scaled(14), QStringLiteral("Tahoma")));
+  field->setGeometry(Ui().ScaledRect(design).ToQRect());
+  field->setFont(MakeFont(Ui().Scaled(14), QStringLiteral("Tahoma")));
   field->setAlignment(Qt::AlignCenter);
   field->setStyleSheet(QString::fromLatin1(kFieldStyle));
   field->setText(text);
@@ -288,7 +288,7 @@ void CFireKeyDlg::End(int result) {
   EndDialog(result);
 }
 
-void CFireKeyDlg::DrawDecorations(QPainter& painter) { DrawCaption(painter, captionFont, languageText_(170)); }
+void CFireKeyDlg::DrawDecorations(QPainter& painter) { DrawCaption(Ui(), painter, captionFont, languageText_(170)); }
 
 void CFireKeyDlg::keyPressEvent(QKeyEvent* event) {
   if (IsSwallowedKey(event->key())) {
@@ -335,9 +335,9 @@ constexpr int kMacroHeight = 365;
 constexpr Rect kHeadingRect{14, 36, 254, 54};
 constexpr Rect kActionsHeadingRect{268, 36, 516, 54};
 
-CMacroSelectDlg::CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText,
-                                 CWindowBase* owner)
-    : CDlgBase(owner),
+CMacroSelectDlg::CMacroSelectDlg(UiContext& ui, MacroLibrary& library, MacroItemLocation& selection,
+                                 LanguageText languageText, CWindowBase* owner)
+    : CDlgBase(ui, owner),
       library_(library),
       languageText_(std::move(languageText)),
       owner_(owner),
@@ -371,9 +371,9 @@ CMacroSelectDlg::CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selec
     } else if (code == kNotifyPressed && static_cast<int>(part) == CVScrollBar::kDownArrow) {
       ScrollTree(1);
     } else if (code == kNotifyPressed && static_cast<int>(part) == CVScrollBar::kAboveThumb) {
-      ScrollTree(-VisibleListRows(tree->rect.Height()));
+      ScrollTree(-VisibleListRows(Ui(), tree->rect.Height()));
     } else if (code == kNotifyPressed && static_cast<int>(part) == CVScrollBar::kBelowThumb) {
-      ScrollTree(VisibleListRows(tree->rect.Height()));
+      ScrollTree(VisibleListRows(Ui(), tree->rect.Height()));
     } else if (code == kNotifyValueChanged) {
       tree->topRow = scroll->GetScrollPos();
       Invalidate();
@@ -425,7 +425,7 @@ void CMacroSelectDlg::UpdateScrollBar() {
   auto* tree = dynamic_cast<CEditShowList*>(GetControl(kTreeId));
   if (scroll == nullptr || tree == nullptr) return;
   const int rows = tree->RowCount();
-  const int page = VisibleListRows(tree->rect.Height());
+  const int page = VisibleListRows(Ui(), tree->rect.Height());
   tree->topRow = std::clamp(tree->topRow, 0, std::max(0, rows - page));
   scroll->SetScrollInfo(tree->topRow, page, rows);
 }
@@ -453,11 +453,11 @@ void CMacroSelectDlg::End(int result) {
 }
 
 void CMacroSelectDlg::DrawDecorations(QPainter& painter) {
-  DrawCaption(painter, captionFont, languageText_(28));
+  DrawCaption(Ui(), painter, captionFont, languageText_(28));
   painter.setFont(captionFont);
   painter.setPen(ToQColor(kGrey));
-  DrawTextFlags(painter, ScaledRect(kHeadingRect), languageText_(191), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
-  DrawTextFlags(painter, ScaledRect(kActionsHeadingRect), languageText_(192),
+  DrawTextFlags(painter, Ui().ScaledRect(kHeadingRect), languageText_(191), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, Ui().ScaledRect(kActionsHeadingRect), languageText_(192),
                 kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 

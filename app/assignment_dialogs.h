@@ -23,8 +23,9 @@ using LanguageText = std::function<QString(int entry)>;
 // The texts of `language`, which must outlive the function.
 LanguageText TextsOf(const LanguageTable& language);
 
-// Shows language entry `entry` in an attention box over `parent` (title entry 150) until it is closed.
-void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* parent);
+// Shows language entry `entry` in an attention box over `parent` (title entry 150, the parent's UiContext)
+// until it is closed.
+void ShowAttentionEntry(const LanguageText& languageText, int entry, CWindowBase* parent);
 
 // Catches a key through the keyboard hook and combines it with the ticked modifiers; OK sends 1036 with the
 // result record to `owner` when there is a name.
@@ -81,7 +82,7 @@ class CFireKeyDlg : public CDlgBase {
   static constexpr unsigned kCancelId = 2011;
   static constexpr unsigned kCheckTimer = 1;
 
-  CFireKeyDlg(const LanguageTable& language, CWindowBase* owner);
+  CFireKeyDlg(UiContext& ui, const LanguageTable& language, CWindowBase* owner);
 
   QLineEdit* First() const { return first_; }
   QLineEdit* Second() const { return second_; }
@@ -119,7 +120,8 @@ class CMacroSelectDlg : public CDlgBase {
   static constexpr unsigned kActionsId = 2020;  // the selected macro's actions, to look at
   static constexpr int kNoMacroEntry = 234;
 
-  CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText, CWindowBase* owner);
+  CMacroSelectDlg(UiContext& ui, MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText,
+                  CWindowBase* owner);
   ~CMacroSelectDlg() override;
 
   LibraryTreeModel& Model() { return *model_; }

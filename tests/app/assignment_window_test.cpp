@@ -388,7 +388,8 @@ class MacroSelectTest : public AssignmentWindowTest {
   void PickRow(CMacroSelectDlg* dialog, int row) {
     auto* tree = dynamic_cast<CEditShowList*>(dialog->GetControl(CMacroSelectDlg::kTreeId));
     ASSERT_NE(tree, nullptr);
-    const QPoint at(tree->rect.left + tree->rect.Width() / 2, tree->rect.top + ListRowHeight() * row + ListRowHeight() / 2);
+    const int rowHeight = ListRowHeight(context_.ui);
+    const QPoint at(tree->rect.left + tree->rect.Width() / 2, tree->rect.top + rowHeight * row + rowHeight / 2);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, at);
     dialog->SendMessage(CMacroSelectDlg::kOkId, CMacroSelectDlg::kOkId, kNotifyClicked);
   }
@@ -479,7 +480,7 @@ class AssignmentScreenshotTest : public WindowFixture, public testing::WithParam
 
 TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
   const float s = GetParam();
-  ClearMissingSkinFiles();
+  context_.ui.missingSkinFiles.clear();
   window_->SendMessage(kAssignmentResultMessage, 2014, kNotifyClicked);
   CComboPopup* menu = window_->Assignments().Menu();
   ASSERT_NE(menu, nullptr);
@@ -518,7 +519,7 @@ TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
     dialog.EndDialog(kIdCancel);
   }
   {
-    CFireKeyDlg dialog(session_->language(), window_.get());
+    CFireKeyDlg dialog(context_.ui, session_->language(), window_.get());
     dialog.ShowModeless();
     ExpectDialogSize(dialog, 429, 140);
     Save(dialog.grab().toImage(), "rapid-fire-dialog");
@@ -538,14 +539,14 @@ TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
       ASSERT_TRUE(library.Store({0, i, 0, 0}, std::move(item)));
     }
     context_.selection = {0, 2, 0, 0};
-    CMacroSelectDlg dialog(library, context_.selection, text, window_.get());
+    CMacroSelectDlg dialog(context_.ui, library, context_.selection, text, window_.get());
     dialog.ShowModeless();
     ExpectDialogSize(dialog, 528, 365);
     Save(dialog.RenderToImage(), "macro-select-dialog");
     dialog.EndDialog(kIdCancel);
     context_.selection = kNoLocation;
   }
-  EXPECT_TRUE(MissingSkinFiles().isEmpty()) << MissingSkinFiles().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(context_.ui.missingSkinFiles.isEmpty()) << context_.ui.missingSkinFiles.join(QStringLiteral(", ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, AssignmentScreenshotTest, testing::Values(1.0F, 2.0F),

@@ -127,7 +127,7 @@ class MacroManagerTest : public WindowFixture {
   void ClickTreeRow(int row, Qt::MouseButton button) {
     const CEditShowList* tree = manager_->Tree();
     ASSERT_NE(tree, nullptr);
-    const int rowHeight = ListRowHeight();
+    const int rowHeight = ListRowHeight(context_.ui);
     const int y = row >= 0 ? tree->rect.top + row * rowHeight + rowHeight / 2 : tree->rect.bottom - 4;
     const QPoint at(tree->rect.left + tree->rect.Width() / 2, y);
     QTest::mouseMove(manager_.get(), QPoint(1, 1));
@@ -473,7 +473,8 @@ TEST_F(MacroManagerTest, ActionsAreChangedAndDeletedInPlace) {
   CImageShowList* list = manager_->Actions();
   ASSERT_NE(list, nullptr);
   const auto clickRow = [&](int row) {
-    const QPoint at(list->rect.left + 20, list->rect.top + row * ListRowHeight() + ListRowHeight() / 2);
+    const int rowHeight = ListRowHeight(context_.ui);
+    const QPoint at(list->rect.left + 20, list->rect.top + row * rowHeight + rowHeight / 2);
     QTest::mouseMove(manager_.get(), QPoint(1, 1));
     QTest::mouseMove(manager_.get(), at);
     QTest::mouseClick(manager_.get(), Qt::LeftButton, {}, at);
@@ -527,7 +528,7 @@ TEST_F(MacroManagerTest, TheWheelAndTheScrollBarMoveTheListUnderThem) {
   OpenManager();
   CEditShowList* tree = manager_->Tree();
   ASSERT_NE(tree, nullptr);
-  const int visible = VisibleListRows(tree->rect.Height());
+  const int visible = VisibleListRows(context_.ui, tree->rect.Height());
   ASSERT_LT(visible, 30);
   const auto wheel = [&](const QPoint& at, int delta) {
     QWheelEvent event(at, manager_->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,

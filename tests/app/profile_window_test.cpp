@@ -281,7 +281,7 @@ TEST_F(ProfileWindowTest, CancellingTheResetSendsNothingAndKeepsTheProfile) {
 }
 
 TEST_F(ProfileWindowTest, TheResetDialogSwallowsEscapeAndTakesEnterAsOk) {
-  CFirmwareResetDlg dialog([this](int entry) { return Entry(entry); }, window_.get());
+  CFirmwareResetDlg dialog(context_.ui, [this](int entry) { return Entry(entry); }, window_.get());
   dialog.ShowModeless();
   ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
   QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -409,12 +409,12 @@ TEST_P(ProfileScreenshotTest, WindowsOfTheProfilesResetAndDisplayRenderWhole) {
   window_->ClosePopup(kSlotMenuPopupSlot);
   window_->ClosePopup(kProfileListPopupSlot);
 
-  CFirmwareResetDlg reset([this](int entry) { return QString::fromStdU16String(session_->language().Entry(entry)); },
+  CFirmwareResetDlg reset(context_.ui, [this](int entry) { return QString::fromStdU16String(session_->language().Entry(entry)); },
                           window_.get());
   reset.ShowModeless();
   const QImage resetImage = reset.RenderToImage();
   EXPECT_EQ(resetImage.size(), QSize(static_cast<int>(429 * s), static_cast<int>(140 * s)));
-  EXPECT_TRUE(MissingSkinFiles().isEmpty()) << MissingSkinFiles().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(context_.ui.missingSkinFiles.isEmpty()) << context_.ui.missingSkinFiles.join(QStringLiteral(", ")).toStdString();
   Save(resetImage, "reset-dialog");
   reset.EndDialog(kIdCancel);
 

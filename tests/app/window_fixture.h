@@ -77,8 +77,8 @@ class WindowFixture : public ::testing::Test {
     WindowApp();
     ASSERT_TRUE(config_.isValid());
     setenv("XDG_CONFIG_HOME", config_.path().toUtf8().constData(), 1);
-    SetAppFolder(QStringLiteral(PELRIN_BIN_DIR));
-    SetUiScale(scale);
+    context_.ui.SetAppFolder(QStringLiteral(PELRIN_BIN_DIR));
+    context_.ui.SetScale(scale);
     clock_.start();
     ProgramSessionOptions options;
     options.simulate = simulate;
@@ -108,7 +108,7 @@ class WindowFixture : public ::testing::Test {
     if (auto* firmware = session_->simulated()) {
       firmware->OnReceived([this](DeviceKind, const Report& report) { frames_.push_back({report, clock_.elapsed()}); });
     }
-    RefreshUiFont(session_->language().Entry(0));
+    context_.ui.font = ChooseUiFont(session_->language().Entry(0), context_.ui.scale);
     driver_.emplace(session_->session());
     window_ = std::make_unique<app::CPelrinDlg>(context_, *session_, *driver_);
     window_->ShowModeless();
@@ -150,7 +150,8 @@ class WindowFixture : public ::testing::Test {
 
   QTemporaryDir config_;
   QElapsedTimer clock_;
-  // The window's context: tests set its hook factory before Open and read its selection.
+  // The window's context: tests set its hook factory before Open and read its selection and its missing
+  // skin files; Open sets its folder, scale and font.
   app::AppContext context_;
   std::optional<ProgramSession> session_;
   std::optional<SessionDriver> driver_;
