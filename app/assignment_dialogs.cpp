@@ -39,15 +39,15 @@ constexpr int kCancelEntry = 5;
 constexpr int kWheelRows = 3;
 constexpr int kAttentionTitle = 150;
 
-void DrawCaption(QPainter& painter, const QFont& font, const QString& caption) {
+void DrawCaption(const UiContext& ui, QPainter& painter, const QFont& font, const QString& caption) {
   painter.setFont(font);
   painter.setPen(ToQColor(kCaptionColour));
-  DrawTextFlags(painter, ScaledRect(kCaptionRect), caption, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, ui.ScaledRect(kCaptionRect), caption, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
 // A dark well with a thin edge, where a dialog shows a value.
-void DrawWell(QPainter& painter, const Rect& design) {
-  const Rect r = ScaledRect(design);
+void DrawWell(const UiContext& ui, QPainter& painter, const Rect& design) {
+  const Rect r = ui.ScaledRect(design);
   FillRect(painter, r, kWellEdge);
   FillRect(painter, r.Inset(1, 1, 1, 1), kWellFill);
 }
@@ -55,15 +55,19 @@ void DrawWell(QPainter& painter, const Rect& design) {
 // Enter and Escape never close these dialogs by themselves.
 bool IsSwallowedKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape; }
 
-QString WindowOnlyNote() {
-  return LanguageIsChinese() ? QStringLiteral("仅能捕获在此窗口中按下的按键。")
-                             : QStringLiteral("Only keys typed into this window are seen.");
+QString WindowOnlyNote(const LanguageTable& language) {
+  return LanguageIsChinese(language) ? QStringLiteral("仅能捕获在此窗口中按下的按键。")
+                                     : QStringLiteral("Only keys typed into this window are seen.");
 }
 
 }  // namespace
 
-void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* parent) {
-  CAttentionDlg box(languageText(kAttentionTitle), languageText(entry), parent);
+LanguageText TextsOf(const LanguageTable& language) {
+  return [&language](int entry) { return QString::fromStdU16String(language.Entry(entry)); };
+}
+
+void ShowAttentionEntry(const LanguageText& languageText, int entry, CWindowBase* parent) {
+  CAttentionDlg box(parent->Ui(), languageText(kAttentionTitle), languageText(entry), parent);
   box.DoModal();
 }
 
@@ -71,8 +75,8 @@ void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* pa
 
 constexpr Rect kKeyWell{40, 70, 389, 98};
 
-CShortcutDlg::CShortcutDlg(LanguageText languageText, CWindowBase* owner)
-    : CDlgBase(owner), languageText_(std::move(languageText)), owner_(owner) {
+CShortcutDlg::CShortcutDlg(AppContext& context, const LanguageTable& language, CWindowBase* owner)
+    : CDlgBase(context.ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
   OnMessage(kKeyHookMessage, [this](WPARAM wparam, LPARAM lparam) -> LRESULT {
     OnKeyEvent(wparam, lparam);
@@ -88,7 +92,7 @@ CShortcutDlg::CShortcutDlg(LanguageText languageText, CWindowBase* owner)
       return 0;
     });
   }
-  hook_ = new KeyHookBridge(*this);
+  hook_ = new KeyHookBridge(*this, context.hookFactory);
 }
 
 CShortcutDlg::~CShortcutDlg() {
@@ -100,7 +104,7 @@ bool CShortcutDlg::OnInitDialog() {
   // The hook listens exactly while the dialog is open.
   hook_->Start();
   if (auto* note = dynamic_cast<CStaticText*>(GetControl(kNoteId))) {
-    note->SetDisplayText(hook_->LimitedToWindow() ? WindowOnlyNote() : QString());
+    note->SetDisplayText(hook_->LimitedToWindow() ? WindowOnlyNote(language_) : QString());
   }
   return true;
 }
@@ -177,8 +181,8 @@ void CShortcutDlg::End(int result) {
 }
 
 void CShortcutDlg::DrawDecorations(QPainter& painter) {
-  DrawCaption(painter, captionFont, languageText_(180));
-  DrawWell(painter, kKeyWell);
+  DrawCaption(Ui(), painter, captionFont, languageText_(180));
+  DrawWell(Ui(), painter, kKeyWell);
 }
 
 void CShortcutDlg::keyPressEvent(QKeyEvent* event) {
@@ -194,8 +198,8 @@ constexpr Rect kFirstField{55, 54, 175, 76};
 constexpr Rect kSecondField{254, 54, 374, 76};
 constexpr Rect kNoteRect{12, 78, 417, 98};
 
-CFireKeyDlg::CFireKeyDlg(LanguageText languageText, CWindowBase* owner)
-    : CDlgBase(owner), languageText_(std::move(languageText)), owner_(owner) {
+CFireKeyDlg::CFireKeyDlg(UiContext& ui, const LanguageTable& language, CWindowBase* owner)
+    : CDlgBase(ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
   OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyClicked) Accept();
@@ -212,8 +216,8 @@ CFireKeyDlg::CFireKeyDlg(LanguageText languageText, CWindowBase* owner)
 
 QLineEdit* CFireKeyDlg::MakeField(const Rect& design, const QString& text) {
   auto* field = new QLineEdit(this);
-  field->setGeometry(ScaledRect(design).ToQRect());
-  field->setFont(MakeFont(Scaled(14), QStringLiteral("Tahoma")));
+  field->setGeometry(Ui().ScaledRect(design).ToQRect());
+  field->setFont(MakeFont(Ui().Scaled(14), QStringLiteral("Tahoma")));
   field->setAlignment(Qt::AlignCenter);
   field->setStyleSheet(QString::fromLatin1(kFieldStyle));
   field->setText(text);
@@ -266,7 +270,7 @@ void CFireKeyDlg::CheckFields() {
 void CFireKeyDlg::Accept() {
   if (first_ == nullptr || second_ == nullptr) return;
   const FireKeyOutcome outcome = FireKeyChoice(FireKeyFieldValue(first_->text().toStdU16String()),
-                                               FireKeyFieldValue(second_->text().toStdU16String()), Language());
+                                               FireKeyFieldValue(second_->text().toStdU16String()), language_);
   if (!outcome.choice) {
     ShowAttentionEntry(languageText_, outcome.refusalEntry, this);
     return;
@@ -284,7 +288,7 @@ void CFireKeyDlg::End(int result) {
   EndDialog(result);
 }
 
-void CFireKeyDlg::DrawDecorations(QPainter& painter) { DrawCaption(painter, captionFont, languageText_(170)); }
+void CFireKeyDlg::DrawDecorations(QPainter& painter) { DrawCaption(Ui(), painter, captionFont, languageText_(170)); }
 
 void CFireKeyDlg::keyPressEvent(QKeyEvent* event) {
   if (IsSwallowedKey(event->key())) {
@@ -331,9 +335,9 @@ constexpr int kMacroHeight = 365;
 constexpr Rect kHeadingRect{14, 36, 254, 54};
 constexpr Rect kActionsHeadingRect{268, 36, 516, 54};
 
-CMacroSelectDlg::CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText,
-                                 CWindowBase* owner)
-    : CDlgBase(owner),
+CMacroSelectDlg::CMacroSelectDlg(UiContext& ui, MacroLibrary& library, MacroItemLocation& selection,
+                                 LanguageText languageText, CWindowBase* owner)
+    : CDlgBase(ui, owner),
       library_(library),
       languageText_(std::move(languageText)),
       owner_(owner),
@@ -367,9 +371,9 @@ CMacroSelectDlg::CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selec
     } else if (code == kNotifyPressed && static_cast<int>(part) == CVScrollBar::kDownArrow) {
       ScrollTree(1);
     } else if (code == kNotifyPressed && static_cast<int>(part) == CVScrollBar::kAboveThumb) {
-      ScrollTree(-VisibleListRows(tree->rect.Height()));
+      ScrollTree(-VisibleListRows(Ui(), tree->rect.Height()));
     } else if (code == kNotifyPressed && static_cast<int>(part) == CVScrollBar::kBelowThumb) {
-      ScrollTree(VisibleListRows(tree->rect.Height()));
+      ScrollTree(VisibleListRows(Ui(), tree->rect.Height()));
     } else if (code == kNotifyValueChanged) {
       tree->topRow = scroll->GetScrollPos();
       Invalidate();
@@ -421,7 +425,7 @@ void CMacroSelectDlg::UpdateScrollBar() {
   auto* tree = dynamic_cast<CEditShowList*>(GetControl(kTreeId));
   if (scroll == nullptr || tree == nullptr) return;
   const int rows = tree->RowCount();
-  const int page = VisibleListRows(tree->rect.Height());
+  const int page = VisibleListRows(Ui(), tree->rect.Height());
   tree->topRow = std::clamp(tree->topRow, 0, std::max(0, rows - page));
   scroll->SetScrollInfo(tree->topRow, page, rows);
 }
@@ -449,11 +453,11 @@ void CMacroSelectDlg::End(int result) {
 }
 
 void CMacroSelectDlg::DrawDecorations(QPainter& painter) {
-  DrawCaption(painter, captionFont, languageText_(28));
+  DrawCaption(Ui(), painter, captionFont, languageText_(28));
   painter.setFont(captionFont);
   painter.setPen(ToQColor(kGrey));
-  DrawTextFlags(painter, ScaledRect(kHeadingRect), languageText_(191), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
-  DrawTextFlags(painter, ScaledRect(kActionsHeadingRect), languageText_(192),
+  DrawTextFlags(painter, Ui().ScaledRect(kHeadingRect), languageText_(191), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, Ui().ScaledRect(kActionsHeadingRect), languageText_(192),
                 kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/app_context.h"
 #include "app/assignment_logic.h"
 #include "macros/macro_library.h"
 #include "ui/dlg_base.h"
@@ -19,8 +20,12 @@ class LibraryTreeModel;
 
 using LanguageText = std::function<QString(int entry)>;
 
-// Shows language entry `entry` in an attention box over `parent` (title entry 150) until it is closed.
-void ShowAttentionEntry(const LanguageText& languageText, int entry, QWidget* parent);
+// The texts of `language`, which must outlive the function.
+LanguageText TextsOf(const LanguageTable& language);
+
+// Shows language entry `entry` in an attention box over `parent` (title entry 150, the parent's UiContext)
+// until it is closed.
+void ShowAttentionEntry(const LanguageText& languageText, int entry, CWindowBase* parent);
 
 // Catches a key through the keyboard hook and combines it with the ticked modifiers; OK sends 1036 with the
 // result record to `owner` when there is a name.
@@ -36,7 +41,8 @@ class CShortcutDlg : public CDlgBase {
   static constexpr unsigned kKeyNameId = 2012;
   static constexpr unsigned kNoteId = 2013;
 
-  CShortcutDlg(LanguageText languageText, CWindowBase* owner);
+  // The hook comes from `context`'s factory; both outlive the dialog.
+  CShortcutDlg(AppContext& context, const LanguageTable& language, CWindowBase* owner);
   ~CShortcutDlg() override;
 
   // The key caught last: its name (empty before any) and its usage.
@@ -58,6 +64,7 @@ class CShortcutDlg : public CDlgBase {
   bool Ticked(unsigned id) const;
   void End(int result);
 
+  const LanguageTable& language_;
   LanguageText languageText_;
   CWindowBase* owner_;
   KeyHookBridge* hook_ = nullptr;
@@ -75,7 +82,7 @@ class CFireKeyDlg : public CDlgBase {
   static constexpr unsigned kCancelId = 2011;
   static constexpr unsigned kCheckTimer = 1;
 
-  CFireKeyDlg(LanguageText languageText, CWindowBase* owner);
+  CFireKeyDlg(UiContext& ui, const LanguageTable& language, CWindowBase* owner);
 
   QLineEdit* First() const { return first_; }
   QLineEdit* Second() const { return second_; }
@@ -93,6 +100,7 @@ class CFireKeyDlg : public CDlgBase {
   void End(int result);
   QLineEdit* MakeField(const Rect& design, const QString& text);
 
+  const LanguageTable& language_;
   LanguageText languageText_;
   CWindowBase* owner_;
   QLineEdit* first_ = nullptr;
@@ -112,7 +120,8 @@ class CMacroSelectDlg : public CDlgBase {
   static constexpr unsigned kActionsId = 2020;  // the selected macro's actions, to look at
   static constexpr int kNoMacroEntry = 234;
 
-  CMacroSelectDlg(MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText, CWindowBase* owner);
+  CMacroSelectDlg(UiContext& ui, MacroLibrary& library, MacroItemLocation& selection, LanguageText languageText,
+                  CWindowBase* owner);
   ~CMacroSelectDlg() override;
 
   LibraryTreeModel& Model() { return *model_; }

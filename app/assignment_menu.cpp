@@ -18,8 +18,8 @@ void LoadMenuImages(CListPopup& popup) {
                       QStringLiteral("skins/menusub_nr.png"), QStringLiteral("skins/menusub_ov.png"));
 }
 
-int ListHeight(std::size_t items) {
-  const float s = UiScale();
+int ListHeight(const UiContext& ui, std::size_t items) {
+  const float s = ui.scale;
   return Scaled(1.0, s) + static_cast<int>(items) * Scaled(kRowHeight, s) + Scaled(1.0, s);
 }
 
@@ -27,8 +27,8 @@ int ListHeight(std::size_t items) {
 
 // ---- the menu ----
 
-CComboPopup::CComboPopup(const LanguageTable& language)
-    : CListPopup(kAssignmentMenuKind, kAssignmentMenuWidth, QRect(0, 0, kMenuImageWidth, kRowHeight)) {
+CComboPopup::CComboPopup(UiContext& ui, const LanguageTable& language)
+    : CListPopup(ui, kAssignmentMenuKind, kAssignmentMenuWidth, QRect(0, 0, kMenuImageWidth, kRowHeight)) {
   LoadMenuImages(*this);
   const auto menu = AssignmentMenuItems();
   for (std::size_t i = 0; i < menu.size(); ++i) {
@@ -36,7 +36,7 @@ CComboPopup::CComboPopup(const LanguageTable& language)
   }
 }
 
-int CComboPopup::Height() { return ListHeight(AssignmentMenuItems().size()); }
+int CComboPopup::Height(const UiContext& ui) { return ListHeight(ui, AssignmentMenuItems().size()); }
 
 const AssignmentMenuItem& CComboPopup::MenuItem(int index) const {
   const auto menu = AssignmentMenuItems();
@@ -54,7 +54,7 @@ void CComboPopup::DrawPopup(QPainter& painter, const Rect&) {
     DrawImage(painter, background, item.rect, imageSource);
     painter.setPen(ToQColor(lit ? kPopupStyle.highlightText : kPopupStyle.normalText));
     // A long text stops short of the submenu arrow.
-    const int right = inset + (item.subMenu ? Scaled(kSubmenuArrowWidth) : 0);
+    const int right = inset + (item.subMenu ? Ui().Scaled(kSubmenuArrowWidth) : 0);
     DrawTextFlags(painter, item.rect.Inset(inset, 0, right, 0), item.text,
                   kDtCenter | kDtVCenter | kDtSingleLine | kDtWordEllipsis);
   }
@@ -94,8 +94,8 @@ void CComboPopup::FillResult(const PopupItem& item, PopupResult& out) {
 
 // ---- the submenus ----
 
-CAssignmentSubmenu::CAssignmentSubmenu(Submenu submenu, const LanguageTable& language)
-    : CListPopup(TraitsOf(submenu).popupKind, TraitsOf(submenu).itemWidth,
+CAssignmentSubmenu::CAssignmentSubmenu(UiContext& ui, Submenu submenu, const LanguageTable& language)
+    : CListPopup(ui, TraitsOf(submenu).popupKind, TraitsOf(submenu).itemWidth,
                  QRect(TraitsOf(submenu).imageLeft, 0, TraitsOf(submenu).imageWidth, kRowHeight)),
       submenu_(submenu),
       language_(language) {
@@ -107,8 +107,8 @@ CAssignmentSubmenu::CAssignmentSubmenu(Submenu submenu, const LanguageTable& lan
   for (std::size_t i = 0; i < list.size(); ++i) AddItem(ToQString(SubmenuItemText(list[i], language)), static_cast<int>(i));
 }
 
-QSize CAssignmentSubmenu::SizeOf(Submenu submenu) {
-  return {Scaled(TraitsOf(submenu).itemWidth + 1), ListHeight(SubmenuItems(submenu).size())};
+QSize CAssignmentSubmenu::SizeOf(const UiContext& ui, Submenu submenu) {
+  return {ui.Scaled(TraitsOf(submenu).itemWidth + 1), ListHeight(ui, SubmenuItems(submenu).size())};
 }
 
 void CAssignmentSubmenu::FillResult(const PopupItem& item, PopupResult& out) {
@@ -119,13 +119,13 @@ void CAssignmentSubmenu::FillResult(const PopupItem& item, PopupResult& out) {
   out.codeCount = 3;
 }
 
-CAssignmentSubmenu* MakeSubmenu(Submenu submenu, const LanguageTable& language) {
+CAssignmentSubmenu* MakeSubmenu(UiContext& ui, Submenu submenu, const LanguageTable& language) {
   switch (submenu) {
-    case Submenu::kDpi: return new CDPIPopup(language);
-    case Submenu::kMultimedia: return new CMultimediaPopup(language);
-    case Submenu::kOffice: return new COfficePopup(language);
-    case Submenu::kWindowManagement: return new CWindowsManagePopup(language);
-    case Submenu::kDpiLock: return new CDPILockPopup(language);
+    case Submenu::kDpi: return new CDPIPopup(ui, language);
+    case Submenu::kMultimedia: return new CMultimediaPopup(ui, language);
+    case Submenu::kOffice: return new COfficePopup(ui, language);
+    case Submenu::kWindowManagement: return new CWindowsManagePopup(ui, language);
+    case Submenu::kDpiLock: return new CDPILockPopup(ui, language);
     case Submenu::kNone: break;
   }
   return nullptr;

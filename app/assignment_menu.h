@@ -12,8 +12,8 @@ namespace pelrin::app {
 // item that item's message (1062, 1065, 1035); a click on an item with a submenu does nothing.
 class CComboPopup : public CListPopup {
  public:
-  explicit CComboPopup(const LanguageTable& language);
-  static int Height();
+  CComboPopup(UiContext& ui, const LanguageTable& language);
+  static int Height(const UiContext& ui);
   // The menu entry a popup item stands for (its value is the entry's index).
   const AssignmentMenuItem& MenuItem(int index) const;
 
@@ -28,10 +28,10 @@ using AssignmentMenu = CComboPopup;
 // A submenu: its items' names and values, reported with the submenu's result message.
 class CAssignmentSubmenu : public CListPopup {
  public:
-  CAssignmentSubmenu(Submenu submenu, const LanguageTable& language);
+  CAssignmentSubmenu(UiContext& ui, Submenu submenu, const LanguageTable& language);
   Submenu Which() const { return submenu_; }
   // Its size in device pixels.
-  static QSize SizeOf(Submenu submenu);
+  static QSize SizeOf(const UiContext& ui, Submenu submenu);
 
  protected:
   void FillResult(const PopupItem& item, PopupResult& out) override;
@@ -43,27 +43,27 @@ class CAssignmentSubmenu : public CListPopup {
 
 class CDPIPopup : public CAssignmentSubmenu {
  public:
-  explicit CDPIPopup(const LanguageTable& language) : CAssignmentSubmenu(Submenu::kDpi, language) {}
+  CDPIPopup(UiContext& ui, const LanguageTable& language) : CAssignmentSubmenu(ui, Submenu::kDpi, language) {}
 };
 class CMultimediaPopup : public CAssignmentSubmenu {
  public:
-  explicit CMultimediaPopup(const LanguageTable& language) : CAssignmentSubmenu(Submenu::kMultimedia, language) {}
+  CMultimediaPopup(UiContext& ui, const LanguageTable& language) : CAssignmentSubmenu(ui, Submenu::kMultimedia, language) {}
 };
 class COfficePopup : public CAssignmentSubmenu {
  public:
-  explicit COfficePopup(const LanguageTable& language) : CAssignmentSubmenu(Submenu::kOffice, language) {}
+  COfficePopup(UiContext& ui, const LanguageTable& language) : CAssignmentSubmenu(ui, Submenu::kOffice, language) {}
 };
 class CWindowsManagePopup : public CAssignmentSubmenu {
  public:
-  explicit CWindowsManagePopup(const LanguageTable& language)
-      : CAssignmentSubmenu(Submenu::kWindowManagement, language) {}
+  CWindowsManagePopup(UiContext& ui, const LanguageTable& language)
+      : CAssignmentSubmenu(ui, Submenu::kWindowManagement, language) {}
 };
 class CDPILockPopup : public CAssignmentSubmenu {
  public:
-  explicit CDPILockPopup(const LanguageTable& language) : CAssignmentSubmenu(Submenu::kDpiLock, language) {}
+  CDPILockPopup(UiContext& ui, const LanguageTable& language) : CAssignmentSubmenu(ui, Submenu::kDpiLock, language) {}
 };
 
 // The submenu class of each kind, made with `new` for the window's popup slot.
-CAssignmentSubmenu* MakeSubmenu(Submenu submenu, const LanguageTable& language);
+CAssignmentSubmenu* MakeSubmenu(UiContext& ui, Submenu submenu, const LanguageTable& language);
 
 }  // namespace pelrin::app

@@ -140,12 +140,12 @@ void AssignmentPage::OpenMenu(unsigned comboId) {
   combo->holdHover = true;
   window_.InvalidateRect(combo->rect);
 
-  const float s = UiScale();
+  const float s = window_.Ui().scale;
   const QRect area = UsableArea(window_);
-  const int height = CComboPopup::Height();
+  const int height = CComboPopup::Height(window_.Ui());
   const MenuPlacement place = PlaceAssignmentMenu(combo->rect.left, combo->rect.bottom, window_.mapToGlobal(QPoint(0, 0)).y(),
                                                   area.y() + area.height(), height, s);
-  window_.OpenPopup(kAssignmentMenuPopupSlot, new CComboPopup(*program_.model().language),
+  window_.OpenPopup(kAssignmentMenuPopupSlot, new CComboPopup(window_.Ui(), *program_.model().language),
                     {place.left, place.top, place.left + Scaled(kAssignmentMenuWidth + 1, s), place.top + height},
                     kMenuResultMessage, comboId);
 }
@@ -156,15 +156,15 @@ void AssignmentPage::ShowSubmenu(Submenu submenu, int itemIndex) {
   if (shownSubmenu_ == submenu && OpenSubmenu() != nullptr) return;
   CloseSubmenus();
   // Beside the item, its first row level with the item; moved up or to the other side to stay on the screen.
-  const QSize size = CAssignmentSubmenu::SizeOf(submenu);
+  const QSize size = CAssignmentSubmenu::SizeOf(window_.Ui(), submenu);
   const QRect area = UsableArea(*menu);
   const Rect& item = menu->Items()[static_cast<std::size_t>(itemIndex)].rect;
-  QPoint at(menu->x() + menu->width(), menu->y() + item.top - Scaled(1));
+  QPoint at(menu->x() + menu->width(), menu->y() + item.top - window_.Ui().Scaled(1));
   if (at.y() + size.height() > area.y() + area.height()) at.setY(area.y() + area.height() - size.height());
   if (at.x() + size.width() > area.x() + area.width()) at.setX(menu->x() - size.width());
   const QPoint client = window_.mapFromGlobal(at);
   shownSubmenu_ = submenu;
-  window_.OpenPopup(SubmenuPopupSlot(submenu), MakeSubmenu(submenu, *program_.model().language),
+  window_.OpenPopup(SubmenuPopupSlot(submenu), MakeSubmenu(window_.Ui(), submenu, *program_.model().language),
                     {client.x(), client.y(), client.x() + size.width(), client.y() + size.height()},
                     TraitsOf(submenu).resultMessage, activeCombo_);
 }
@@ -211,7 +211,7 @@ bool AssignmentPage::StoreChoice(unsigned comboId, const QString& name, const As
 }
 
 void AssignmentPage::OnMacroChosen() {
-  const MacroItem& item = program_.library().Item(SelectedLocation());
+  const MacroItem& item = program_.library().Item(window_.Context().selection);
   if (!item.IsMacro()) {
     StoreChoice(activeCombo_, Text(kDisabledEntry), kDisabledValue);
     return;
@@ -224,7 +224,7 @@ void AssignmentPage::OnMacroChosen() {
   // The mouse plays only the first events of a long macro: the user hears of it once, when binding it.
   const std::u16string notice = MacroTooLongNotice(macro, LanguageIsChinese(*program_.model().language));
   if (notice.empty()) return;
-  auto* box = new CAttentionDlg(Text(kAttentionTitleEntry), QString::fromStdU16String(notice), &window_);
+  auto* box = new CAttentionDlg(window_.Ui(), Text(kAttentionTitleEntry), QString::fromStdU16String(notice), &window_);
   box->SetDeleteOnEnd(true);
   box->ShowModeless();
   macroNotice_ = box;
@@ -242,17 +242,17 @@ void AssignmentPage::OpenDialog(AssignmentDialog dialog) {
   LanguageText text = [this](int entry) { return Text(entry); };
   switch (dialog) {
     case AssignmentDialog::kFireKey: {
-      CFireKeyDlg box(text, &window_);
+      CFireKeyDlg box(window_.Ui(), program_.language(), &window_);
       box.DoModal();
       break;
     }
     case AssignmentDialog::kMacroSelect: {
-      CMacroSelectDlg box(program_.library(), SelectedLocation(), text, &window_);
+      CMacroSelectDlg box(window_.Ui(), program_.library(), window_.Context().selection, text, &window_);
       box.DoModal();
       break;
     }
     case AssignmentDialog::kKeyCombination: {
-      CShortcutDlg box(text, &window_);
+      CShortcutDlg box(window_.Context(), program_.language(), &window_);
       box.DoModal();
       break;
     }
@@ -264,7 +264,7 @@ void AssignmentPage::OpenDialog(AssignmentDialog dialog) {
 }
 
 void AssignmentPage::ShowNotice(int entry) {
-  CAttentionDlg box(Text(kAttentionTitleEntry), Text(entry), &window_);
+  CAttentionDlg box(window_.Ui(), Text(kAttentionTitleEntry), Text(entry), &window_);
   box.DoModal();
 }
 

@@ -35,7 +35,8 @@ constexpr ControlRow kRows[] = {
 
 }  // namespace
 
-CColorPaletteDlg::CColorPaletteDlg(pelrin::Colour initial, QWidget* parent) : CDlgBase(parent), colour_(initial) {
+CColorPaletteDlg::CColorPaletteDlg(UiContext& ui, pelrin::Colour initial, QWidget* parent)
+    : CDlgBase(ui, parent), colour_(initial) {
   SetDesignSize(kWidth, kHeight);
   OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyClicked) EndDialog(kIdOk);
@@ -69,7 +70,7 @@ void CColorPaletteDlg::ShowValues() {
 
 bool CColorPaletteDlg::PickAt(QPoint p) {
   bool inside = false;
-  for (const Rect& area : kPickAreas) inside = inside || ScaledRect(area).Contains(p.x(), p.y());
+  for (const Rect& area : kPickAreas) inside = inside || Ui().ScaledRect(area).Contains(p.x(), p.y());
   if (!inside) return false;
   // What the dialog shows there: the picture as painted, so picking works without reading the screen.
   const QImage shown = RenderToImage();
@@ -103,7 +104,7 @@ void CColorPaletteDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CColorPaletteDlg::DrawDecorations(QPainter& painter) {
-  FillRect(painter, ScaledRect(kSwatchRect), colour_);
+  FillRect(painter, Ui().ScaledRect(kSwatchRect), colour_);
 }
 
 }  // namespace pelrin::app

@@ -14,7 +14,7 @@ class CColorPaletteDlg : public CDlgBase {
   static constexpr unsigned kGreenLabelId = 2012;
   static constexpr unsigned kBlueLabelId = 2013;
 
-  explicit CColorPaletteDlg(pelrin::Colour initial, QWidget* parent = nullptr);
+  CColorPaletteDlg(UiContext& ui, pelrin::Colour initial, QWidget* parent = nullptr);
 
   pelrin::Colour Picked() const { return colour_; }
   // Takes the colour shown at a point of the dialog (client pixels) when it lies in a picking area and

@@ -37,8 +37,9 @@ ControlRow Rows(int positions, std::size_t which) {
 
 }  // namespace
 
-CDPIValueSettingDlg::CDPIValueSettingDlg(const DpiTable& table, int index, QString caption, QWidget* parent)
-    : CDlgBase(parent), table_(table), index_(index), caption_(std::move(caption)) {
+CDPIValueSettingDlg::CDPIValueSettingDlg(UiContext& ui, const DpiTable& table, int index, QString caption,
+                                         QWidget* parent)
+    : CDlgBase(ui, parent), table_(table), index_(index), caption_(std::move(caption)) {
   SetDesignSize(kWidth, kHeight);
   OnMessage(kSliderId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyValueChanged || code == kNotifyClicked || code == kNotifyPressed) {
@@ -67,8 +68,8 @@ void CDPIValueSettingDlg::CreateControls(int, int, int, int) {
   for (std::size_t i = 0; i < 5; ++i) rows[i] = Rows(positions, i);
   BuildControls(*this, rows, ControlContext{});
   edit_ = new QLineEdit(this);
-  edit_->setGeometry(ScaledRect(kEditRect).ToQRect());
-  edit_->setFont(MakePointFont());
+  edit_->setGeometry(Ui().ScaledRect(kEditRect).ToQRect());
+  edit_->setFont(Ui().MakePointFont());
   edit_->setFrame(false);
   edit_->setAlignment(Qt::AlignCenter);
   edit_->setStyleSheet(QStringLiteral("QLineEdit { background: #0A0B0D; color: #FFFFFF; border: 1px solid #363C45; }"));
@@ -138,7 +139,7 @@ bool CDPIValueSettingDlg::eventFilter(QObject* watched, QEvent* event) {
 void CDPIValueSettingDlg::DrawDecorations(QPainter& painter) {
   painter.setFont(captionFont);
   painter.setPen(ToQColor(kCaptionColour));
-  DrawTextFlags(painter, ScaledRect(kCaptionRect), caption_, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, Ui().ScaledRect(kCaptionRect), caption_, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
 }  // namespace pelrin::app

@@ -17,7 +17,7 @@ class CDPIValueSettingDlg : public CDlgBase {
   static constexpr unsigned kOkId = 2010;
   static constexpr unsigned kCloseId = 2004;
 
-  CDPIValueSettingDlg(const DpiTable& table, int index, QString caption, QWidget* parent = nullptr);
+  CDPIValueSettingDlg(UiContext& ui, const DpiTable& table, int index, QString caption, QWidget* parent = nullptr);
 
   // The chosen index into the DPI table.
   int Index() const { return index_; }

@@ -15,8 +15,8 @@ constexpr unsigned kQuestionFormat = kDtCenter | kDtVCenter | kDtWordBreak;
 
 }  // namespace
 
-CFirmwareResetDlg::CFirmwareResetDlg(std::function<QString(int)> languageText, QWidget* parent)
-    : CDlgBase(parent), languageText_(std::move(languageText)) {
+CFirmwareResetDlg::CFirmwareResetDlg(UiContext& ui, std::function<QString(int)> languageText, QWidget* parent)
+    : CDlgBase(ui, parent), languageText_(std::move(languageText)) {
   SetDesignSize(kWidth, kHeight);
   auto onClick = [this](unsigned id, int result) {
     OnMessage(id, [this, result](WPARAM, LPARAM code) -> LRESULT {

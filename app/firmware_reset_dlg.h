@@ -16,7 +16,7 @@ class CFirmwareResetDlg : public CDlgBase {
   static constexpr unsigned kQuestionId = 3001;
 
   // Texts of language entries 4 (OK), 5 (cancel) and 140 (the question) come through `languageText`.
-  explicit CFirmwareResetDlg(std::function<QString(int)> languageText, QWidget* parent = nullptr);
+  CFirmwareResetDlg(UiContext& ui, std::function<QString(int)> languageText, QWidget* parent = nullptr);
 
  protected:
   void CreateControls(int left, int top, int right, int bottom) override;

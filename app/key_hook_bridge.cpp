@@ -8,25 +8,16 @@
 #include "macros/key_event.h"
 
 namespace pelrin::app {
-namespace {
 
-KeyHookBridge::HookFactory& Factory() {
-  static KeyHookBridge::HookFactory factory;
-  return factory;
-}
-
-}  // namespace
-
-void KeyHookBridge::SetFactoryForTests(HookFactory factory) { Factory() = std::move(factory); }
-
-KeyHookBridge::KeyHookBridge(CWindowBase& window) : QObject(&window), window_(window) {}
+KeyHookBridge::KeyHookBridge(CWindowBase& window, const KeyHookFactory& factory)
+    : QObject(&window), window_(window), factory_(factory) {}
 
 KeyHookBridge::~KeyHookBridge() { Stop(); }
 
 void KeyHookBridge::Start() {
   if (running_) return;
   if (!chosen_) {
-    KeyboardHookChoice choice = Factory() ? Factory()() : CreateKeyboardHook();
+    KeyboardHookChoice choice = factory_ ? factory_() : CreateKeyboardHook();
     hook_ = std::move(choice.hook);
     chosen_ = true;
   }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_context.h"
 #include "app/keyboard_hook/keyboard_hook.h"
 #include "ui/window_base.h"
 
@@ -15,11 +16,9 @@ namespace pelrin::app {
 
 class KeyHookBridge : public QObject {
  public:
-  // Makes the hook when the bridge first starts; the default is CreateKeyboardHook(). Tests hand their own.
-  using HookFactory = std::function<KeyboardHookChoice()>;
-  static void SetFactoryForTests(HookFactory factory);
-
-  explicit KeyHookBridge(CWindowBase& window);
+  // `factory` (the window's context's, which outlives the bridge) makes the hook when the bridge first
+  // starts; empty: CreateKeyboardHook().
+  KeyHookBridge(CWindowBase& window, const KeyHookFactory& factory);
   ~KeyHookBridge() override;
   KeyHookBridge(const KeyHookBridge&) = delete;
   KeyHookBridge& operator=(const KeyHookBridge&) = delete;
@@ -38,6 +37,7 @@ class KeyHookBridge : public QObject {
 
  private:
   CWindowBase& window_;
+  const KeyHookFactory& factory_;
   std::unique_ptr<KeyboardHook> hook_;
   bool chosen_ = false;
   bool running_ = false;

@@ -70,8 +70,8 @@ bool IsChoosableKey(std::uint8_t code) {
 
 // ---- the common frame ----
 
-CMacroSmallDlg::CMacroSmallDlg(LanguageText languageText, int titleEntry, bool withEdit, QWidget* parent)
-    : CDlgBase(parent), languageText_(std::move(languageText)), withEdit_(withEdit) {
+CMacroSmallDlg::CMacroSmallDlg(UiContext& ui, LanguageText languageText, int titleEntry, bool withEdit, QWidget* parent)
+    : CDlgBase(ui, parent), languageText_(std::move(languageText)), withEdit_(withEdit) {
   title_ = Text(titleEntry);
   SetDesignSize(kWidth, kHeight);
   auto onClick = [this](unsigned id, std::function<void()> action) {
@@ -103,8 +103,8 @@ void CMacroSmallDlg::CreateControls(int, int, int, int) {
   if (withEdit_) {
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("edit%1").arg(kEditId));
-    edit_->setGeometry(ScaledRect(kEditRect).ToQRect());
-    edit_->setFont(MakePointFont());
+    edit_->setGeometry(Ui().ScaledRect(kEditRect).ToQRect());
+    edit_->setFont(Ui().MakePointFont());
     edit_->setMaxLength(kNameLimit);
     edit_->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFFFF; color: #000000; border: 1px solid #363C45; "
                                         "padding: 0 4px; }"));
@@ -131,7 +131,7 @@ void CMacroSmallDlg::ShowAttention(int entry) {
       this,
       [self, entry] {
         if (self.isNull()) return;
-        CAttentionDlg box(self->Text(kAttentionTitleEntry), self->Text(entry), self);
+        CAttentionDlg box(self->Ui(), self->Text(kAttentionTitleEntry), self->Text(entry), self);
         box.DoModal();
         if (!self.isNull() && self->edit_ != nullptr) self->edit_->setFocus();
       },
@@ -167,15 +167,15 @@ bool CMacroSmallDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMacroSmallDlg::DrawDecorations(QPainter& painter) {
-  painter.setFont(MakeFont(UiFont().height, UiFont().face, 600));
+  painter.setFont(MakeFont(Ui().font.height, Ui().font.face, 600));
   painter.setPen(ToQColor(kAttentionStyle.titleText));
-  DrawTextFlags(painter, ScaledRect(kTitleRect), title_, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, Ui().ScaledRect(kTitleRect), title_, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
 // ---- names ----
 
-CMacroKeyOrFolderNameDlg::CMacroKeyOrFolderNameDlg(LanguageText languageText, Kind kind, QWidget* parent)
-    : CMacroSmallDlg(std::move(languageText), kind == Kind::kMacro ? 239 : 243, true, parent) {}
+CMacroKeyOrFolderNameDlg::CMacroKeyOrFolderNameDlg(UiContext& ui, LanguageText languageText, Kind kind, QWidget* parent)
+    : CMacroSmallDlg(ui, std::move(languageText), kind == Kind::kMacro ? 239 : 243, true, parent) {}
 
 void CMacroKeyOrFolderNameDlg::CreateContent() {}
 
@@ -184,8 +184,9 @@ void CMacroKeyOrFolderNameDlg::Accept() {
   End(kIdOk);
 }
 
-CMacroKeyRenameDlg::CMacroKeyRenameDlg(LanguageText languageText, std::u16string oldName, QWidget* parent)
-    : CMacroSmallDlg(std::move(languageText), 238, true, parent), oldName_(std::move(oldName)) {}
+CMacroKeyRenameDlg::CMacroKeyRenameDlg(UiContext& ui, LanguageText languageText, std::u16string oldName,
+                                       QWidget* parent)
+    : CMacroSmallDlg(ui, std::move(languageText), 238, true, parent), oldName_(std::move(oldName)) {}
 
 void CMacroKeyRenameDlg::CreateContent() { Edit()->setText(QString::fromStdU16String(oldName_)); }
 
@@ -196,8 +197,9 @@ void CMacroKeyRenameDlg::Accept() {
 
 // ---- pause ----
 
-CActionTimeModifyDlg::CActionTimeModifyDlg(LanguageText languageText, std::uint32_t milliseconds, QWidget* parent)
-    : CMacroSmallDlg(std::move(languageText), 220, true, parent), milliseconds_(milliseconds) {}
+CActionTimeModifyDlg::CActionTimeModifyDlg(UiContext& ui, LanguageText languageText, std::uint32_t milliseconds,
+                                           QWidget* parent)
+    : CMacroSmallDlg(ui, std::move(languageText), 220, true, parent), milliseconds_(milliseconds) {}
 
 void CActionTimeModifyDlg::CreateContent() {
   Edit()->setMaxLength(kPauseDigits);
@@ -220,9 +222,10 @@ void CActionTimeModifyDlg::Accept() {
 
 // ---- key ----
 
-CActionKeyModifyDlg::CActionKeyModifyDlg(LanguageText languageText, std::uint8_t pendingCode, QWidget* parent)
-    : CMacroSmallDlg(std::move(languageText), 221, false, parent), pendingCode_(pendingCode) {
-  hook_ = new KeyHookBridge(*this);
+CActionKeyModifyDlg::CActionKeyModifyDlg(AppContext& context, LanguageText languageText, std::uint8_t pendingCode,
+                                         QWidget* parent)
+    : CMacroSmallDlg(context.ui, std::move(languageText), 221, false, parent), pendingCode_(pendingCode) {
+  hook_ = new KeyHookBridge(*this, context.hookFactory);
   OnMessage(kKeyHookMessage, [this](WPARAM wparam, LPARAM lparam) -> LRESULT {
     const KeyHookEvent event =
         KeyEventFromMessage(static_cast<std::uint32_t>(wparam), static_cast<std::uint32_t>(lparam));
@@ -265,16 +268,16 @@ void CActionKeyModifyDlg::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 
 // ---- question ----
 
-CMacroQuestionDlg::CMacroQuestionDlg(LanguageText languageText, int questionEntry, QWidget* parent)
-    : CMacroSmallDlg(std::move(languageText), kAttentionTitleEntry, false, parent) {
+CMacroQuestionDlg::CMacroQuestionDlg(UiContext& ui, LanguageText languageText, int questionEntry, QWidget* parent)
+    : CMacroSmallDlg(ui, std::move(languageText), kAttentionTitleEntry, false, parent) {
   question_ = Text(questionEntry);
 }
 
 void CMacroQuestionDlg::DrawDecorations(QPainter& painter) {
   CMacroSmallDlg::DrawDecorations(painter);
-  painter.setFont(MakeFont(UiFont().height, UiFont().face));
+  painter.setFont(MakeFont(Ui().font.height, Ui().font.face));
   painter.setPen(ToQColor(kAttentionStyle.messageText));
-  DrawTextFlags(painter, ScaledRect(kQuestionRect), question_, kDtCenter | kDtVCenter | kDtWordBreak);
+  DrawTextFlags(painter, Ui().ScaledRect(kQuestionRect), question_, kDtCenter | kDtVCenter | kDtWordBreak);
 }
 
 }  // namespace pelrin::app

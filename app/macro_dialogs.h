@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/app_context.h"
 #include "macros/macro_key.h"
 #include "ui/dlg_base.h"
 
@@ -26,7 +27,7 @@ class CMacroSmallDlg : public CDlgBase {
   static constexpr unsigned kCancelId = 2011;
   static constexpr unsigned kEditId = 2017;
 
-  CMacroSmallDlg(LanguageText languageText, int titleEntry, bool withEdit, QWidget* parent);
+  CMacroSmallDlg(UiContext& ui, LanguageText languageText, int titleEntry, bool withEdit, QWidget* parent);
 
   QLineEdit* Edit() const { return edit_; }
   QString Title() const { return title_; }
@@ -59,7 +60,7 @@ class CMacroSmallDlg : public CDlgBase {
 class CMacroKeyOrFolderNameDlg : public CMacroSmallDlg {
  public:
   enum class Kind { kMacro, kFolder };
-  CMacroKeyOrFolderNameDlg(LanguageText languageText, Kind kind, QWidget* parent = nullptr);
+  CMacroKeyOrFolderNameDlg(UiContext& ui, LanguageText languageText, Kind kind, QWidget* parent = nullptr);
   const std::u16string& Name() const { return name_; }
   void Accept() override;
 
@@ -73,7 +74,7 @@ class CMacroKeyOrFolderNameDlg : public CMacroSmallDlg {
 // Renames a tree item (title 238); opens with the old name and ends with cancel when it is unchanged.
 class CMacroKeyRenameDlg : public CMacroSmallDlg {
  public:
-  CMacroKeyRenameDlg(LanguageText languageText, std::u16string oldName, QWidget* parent = nullptr);
+  CMacroKeyRenameDlg(UiContext& ui, LanguageText languageText, std::u16string oldName, QWidget* parent = nullptr);
   const std::u16string& Name() const { return name_; }
   void Accept() override;
 
@@ -88,7 +89,7 @@ class CMacroKeyRenameDlg : public CMacroSmallDlg {
 // Changes a pause (title 220): the milliseconds as digits, at most 15300000.
 class CActionTimeModifyDlg : public CMacroSmallDlg {
  public:
-  CActionTimeModifyDlg(LanguageText languageText, std::uint32_t milliseconds, QWidget* parent = nullptr);
+  CActionTimeModifyDlg(UiContext& ui, LanguageText languageText, std::uint32_t milliseconds, QWidget* parent = nullptr);
   // The pause word OK leaves.
   MacroAction Action() const { return MakePause(milliseconds_); }
   std::uint32_t Milliseconds() const { return milliseconds_; }
@@ -107,7 +108,7 @@ class CActionTimeModifyDlg : public CMacroSmallDlg {
 class CActionKeyModifyDlg : public CMacroSmallDlg {
  public:
   static constexpr unsigned kKeyNameId = 2012;
-  CActionKeyModifyDlg(LanguageText languageText, std::uint8_t pendingCode, QWidget* parent = nullptr);
+  CActionKeyModifyDlg(AppContext& context, LanguageText languageText, std::uint8_t pendingCode, QWidget* parent = nullptr);
   ~CActionKeyModifyDlg() override;
   std::uint8_t PendingCode() const { return pendingCode_; }
   KeyHookBridge* Hook() const { return hook_; }
@@ -127,7 +128,7 @@ class CActionKeyModifyDlg : public CMacroSmallDlg {
 // The question before a tree item is deleted (entry 232), with OK and cancel.
 class CMacroQuestionDlg : public CMacroSmallDlg {
  public:
-  CMacroQuestionDlg(LanguageText languageText, int questionEntry, QWidget* parent = nullptr);
+  CMacroQuestionDlg(UiContext& ui, LanguageText languageText, int questionEntry, QWidget* parent = nullptr);
   QString Question() const { return question_; }
 
  protected:

@@ -193,13 +193,13 @@ class CMacroManagerDlg::ActionModel : public IActionListModel {
 };
 
 CMacroManagerDlg::CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent)
-    : CDlgBase(parent),
+    : CDlgBase(setup.context->ui, parent),
       setup_(std::move(setup)),
-      treeModel_(*setup_.library, *setup_.selection),
+      treeModel_(*setup_.library, setup_.context->selection),
       actionModel_(std::make_unique<ActionModel>(*this)),
       loopRadios_(kLoopMembers, 0) {
   SetDesignSize(kWidth, kHeight);
-  hook_ = new KeyHookBridge(*this);
+  hook_ = new KeyHookBridge(*this, setup_.context->hookFactory);
   chooseFile = [this](const MacroFileRequest& request) { return ChooseFileWithDialog(request); };
   MapHandlers();
 }
@@ -221,12 +221,12 @@ QString CMacroManagerDlg::Note(ManagerNote note, const QString& argument, int fi
 void CMacroManagerDlg::ShowAttention(int entry) { ShowAttentionText(Text(entry)); }
 
 void CMacroManagerDlg::ShowAttentionText(const QString& text) {
-  CAttentionDlg box(Text(kAttentionTitleEntry), text, this);
+  CAttentionDlg box(Ui(), Text(kAttentionTitleEntry), text, this);
   box.DoModal();
 }
 
 MacroKey* CMacroManagerDlg::CurrentMacro() const {
-  MacroItem* item = setup_.library->MutableItem(*setup_.selection);
+  MacroItem* item = setup_.library->MutableItem(setup_.context->selection);
   return item != nullptr && item->IsMacro() ? item->macro.get() : nullptr;
 }
 
@@ -262,7 +262,7 @@ void CMacroManagerDlg::CreateControls(int, int, int, int) {
   countFieldRect_ = kCountRect;
   countField_ = new QLineEdit(this);
   countField_->setObjectName(QStringLiteral("count"));
-  countField_->setFont(MakePointFont());
+  countField_->setFont(Ui().MakePointFont());
   countField_->setAlignment(Qt::AlignCenter);
   countField_->setMaxLength(3);
   countField_->setStyleSheet(QStringLiteral("QLineEdit { background: #0A0B0D; color: #FFFFFF; border: 1px solid #363C45; }"));
@@ -288,9 +288,9 @@ void CMacroManagerDlg::CreateControls(int, int, int, int) {
 
 void CMacroManagerDlg::DrawDecorations(QPainter& painter) {
   // The title follows the interface scale, as the rest of the window does.
-  painter.setFont(MakeFont(UiFont().height, UiFont().face, 600));
+  painter.setFont(MakeFont(Ui().font.height, Ui().font.face, 600));
   painter.setPen(ToQColor(Rgb(255, 255, 255)));
-  DrawTextFlags(painter, ScaledRect(kTitleRect), Text(kManagerTitleEntry), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, Ui().ScaledRect(kTitleRect), Text(kManagerTitleEntry), kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
 void CMacroManagerDlg::MapHandlers() {
@@ -382,7 +382,7 @@ void CMacroManagerDlg::OnTreeClicked() {
 void CMacroManagerDlg::OnTreeRightClicked(const ClickPosition* position) {
   treeModel_.Refresh();
   AfterSelectionChange();
-  const MacroItem& item = setup_.library->Item(*setup_.selection);
+  const MacroItem& item = setup_.library->Item(setup_.context->selection);
   const TreeHit hit = item.IsMacro() ? TreeHit::kMacro : item.IsFolder() ? TreeHit::kFolder : TreeHit::kNothing;
   const QPoint at = position != nullptr ? QPoint(position->x, position->y) : mapFromGlobal(QCursor::pos());
   OpenTreeMenu(at.x(), at.y(), hit);
@@ -405,11 +405,11 @@ void CMacroManagerDlg::AfterSelectionChange() {
 }
 
 void CMacroManagerDlg::AfterLibraryChange(const MacroItemLocation& selection) {
-  *setup_.selection = selection;
+  setup_.context->selection = selection;
   treeModel_.Refresh();
   if (auto* tree = Tree()) {
     tree->selectedRow = treeModel_.SelectedRow();
-    const int visible = VisibleListRows(tree->rect.Height());
+    const int visible = VisibleListRows(Ui(), tree->rect.Height());
     tree->topRow = std::clamp(tree->topRow, 0, std::max(0, tree->RowCount() - visible));
     tree->MakeSelectionVisible();
   }
@@ -419,12 +419,12 @@ void CMacroManagerDlg::AfterLibraryChange(const MacroItemLocation& selection) {
 void CMacroManagerDlg::UpdateScrollBars() {
   if (auto* tree = Tree()) {
     if (auto* bar = dynamic_cast<CVScrollBar*>(GetControl(kTreeScrollBar))) {
-      bar->SetScrollInfo(tree->topRow, VisibleListRows(tree->rect.Height()), tree->RowCount());
+      bar->SetScrollInfo(tree->topRow, VisibleListRows(Ui(), tree->rect.Height()), tree->RowCount());
     }
   }
   if (auto* actions = Actions()) {
     if (auto* bar = dynamic_cast<CVScrollBar*>(GetControl(kActionScrollBar))) {
-      bar->SetScrollInfo(actions->topRow, VisibleListRows(actions->rect.Height()), actions->RowCount());
+      bar->SetScrollInfo(actions->topRow, VisibleListRows(Ui(), actions->rect.Height()), actions->RowCount());
     }
   }
 }
@@ -434,7 +434,7 @@ void CMacroManagerDlg::ScrollList(unsigned scrollBar, int part) {
   CControlBase* list = GetControl(tree ? kTreeList : kActionList);
   if (list == nullptr) return;
   const int top = tree ? Tree()->topRow : Actions()->topRow;
-  const int page = std::max(1, VisibleListRows(list->rect.Height()) - 1);
+  const int page = std::max(1, VisibleListRows(Ui(), list->rect.Height()) - 1);
   int next = top;
   switch (part) {
     case CVScrollBar::kUpArrow: next = top - 1; break;
@@ -450,7 +450,7 @@ void CMacroManagerDlg::ScrollList(unsigned scrollBar, int part) {
 void CMacroManagerDlg::ScrollTreeTo(int topRow) {
   CEditShowList* tree = Tree();
   if (tree == nullptr) return;
-  const int last = std::max(0, tree->RowCount() - VisibleListRows(tree->rect.Height()));
+  const int last = std::max(0, tree->RowCount() - VisibleListRows(Ui(), tree->rect.Height()));
   tree->topRow = std::clamp(topRow, 0, last);
   UpdateScrollBars();
   Invalidate();
@@ -459,7 +459,7 @@ void CMacroManagerDlg::ScrollTreeTo(int topRow) {
 void CMacroManagerDlg::ScrollActionsTo(int topRow) {
   CImageShowList* actions = Actions();
   if (actions == nullptr) return;
-  const int last = std::max(0, actions->RowCount() - VisibleListRows(actions->rect.Height()));
+  const int last = std::max(0, actions->RowCount() - VisibleListRows(Ui(), actions->rect.Height()));
   actions->topRow = std::clamp(topRow, 0, last);
   UpdateScrollBars();
   Invalidate();
@@ -468,7 +468,7 @@ void CMacroManagerDlg::ScrollActionsTo(int topRow) {
 void CMacroManagerDlg::ShowActionRow(int row) {
   CImageShowList* actions = Actions();
   if (actions == nullptr || row < 0) return;
-  const int visible = VisibleListRows(actions->rect.Height());
+  const int visible = VisibleListRows(Ui(), actions->rect.Height());
   if (row < actions->topRow) {
     ScrollActionsTo(row);
   } else if (row >= actions->topRow + visible) {
@@ -483,9 +483,9 @@ void CMacroManagerDlg::RefreshLoopControls() {
   loopRadios_.mask = (loopRadios_.mask & ~kLoopGroup) | (macro != nullptr ? LoopBitOf(macro->loopType) : 0);
   if (countField_ == nullptr) return;
   const bool counted = macro != nullptr && macro->loopType == kLoopTypeCounted;
-  Rect place = ScaledRect(countFieldRect_);
+  Rect place = Ui().ScaledRect(countFieldRect_);
   if (!counted) {
-    const int away = Scaled(kCountOutOfView);
+    const int away = Ui().Scaled(kCountOutOfView);
     place = {place.left + away, place.top, place.right + away, place.bottom};
   }
   countField_->setGeometry(place.ToQRect());
@@ -680,16 +680,16 @@ void CMacroManagerDlg::OnKeyEvent(std::uint32_t wparam, std::uint32_t lparam) {
 void CMacroManagerDlg::OpenInsertMenu() {
   const CControlBase* combo = GetControl(kInsertCombo);
   if (combo == nullptr) return;
-  auto* menu = new CComboActionInsertPopup([this](int entry) { return Text(entry); });
+  auto* menu = new CComboActionInsertPopup(Ui(), [this](int entry) { return Text(entry); });
   const int left = combo->rect.left;
   const int top = combo->rect.bottom;
-  OpenPopup(kInsertPopupSlot, menu, {left, top, left + Scaled(CComboActionInsertPopup::kWidth + 1), top + Scaled(120)},
+  OpenPopup(kInsertPopupSlot, menu, {left, top, left + Ui().Scaled(CComboActionInsertPopup::kWidth + 1), top + Ui().Scaled(120)},
             kInsertResultMessage, kInsertCombo);
 }
 
 void CMacroManagerDlg::OpenTreeMenu(int x, int y, TreeHit hit) {
-  auto* menu = new CMacroListPopup([this](int entry) { return Text(entry); }, hit);
-  OpenPopup(kTreeMenuPopupSlot, menu, {x, y, x + Scaled(CMacroListPopup::kWidth + 1), y + Scaled(180)},
+  auto* menu = new CMacroListPopup(Ui(), [this](int entry) { return Text(entry); }, hit);
+  OpenPopup(kTreeMenuPopupSlot, menu, {x, y, x + Ui().Scaled(CMacroListPopup::kWidth + 1), y + Ui().Scaled(180)},
             kTreeMenuResultMessage, kTreeList);
 }
 
@@ -759,7 +759,7 @@ void CMacroManagerDlg::InsertPause(MacroKey& macro, std::size_t position) {
   position = std::min<std::size_t>(position, macro.actionCount);
   if (macro.actionCount > 0 && position > 0 && IsShownAsPause(macro.actions[position - 1])) {
     // Right after a pause: that pause is changed instead of a second one added.
-    CActionTimeModifyDlg dialog([this](int entry) { return Text(entry); },
+    CActionTimeModifyDlg dialog(Ui(), [this](int entry) { return Text(entry); },
                                 PauseMilliseconds(macro.actions[position - 1]), this);
     if (dialog.DoModal() == kIdOk) SetAction(macro, position - 1, dialog.Action());
     return;
@@ -769,7 +769,7 @@ void CMacroManagerDlg::InsertPause(MacroKey& macro, std::size_t position) {
     ShowAttention(kTooManyEventsEntry);
     return;
   }
-  CActionTimeModifyDlg dialog([this](int entry) { return Text(entry); }, kDefaultPauseMs, this);
+  CActionTimeModifyDlg dialog(Ui(), [this](int entry) { return Text(entry); }, kDefaultPauseMs, this);
   if (dialog.DoModal() == kIdOk) {
     SetAction(macro, position, dialog.Action());
     if (actions != nullptr) actions->selectedRow = static_cast<int>(position);
@@ -788,7 +788,7 @@ void CMacroManagerDlg::InsertKeyStroke(MacroKey& macro, std::size_t position) {
   InsertAction(macro, position + 1, MakePause(kStrokePauseMs));
   InsertAction(macro, position + 2, MakeRelease(kDefaultStrokeKey));
   Invalidate();
-  CActionKeyModifyDlg dialog([this](int entry) { return Text(entry); }, kDefaultStrokeKey, this);
+  CActionKeyModifyDlg dialog(*setup_.context, [this](int entry) { return Text(entry); }, kDefaultStrokeKey, this);
   if (dialog.DoModal() == kIdOk) {
     macro.commandCount = static_cast<std::uint8_t>(macro.commandCount + 2);
     SetAction(macro, position, MakePress(dialog.PendingCode()));
@@ -808,10 +808,10 @@ void CMacroManagerDlg::ChangeAction() {
   const auto position = static_cast<std::size_t>(selected);
   const MacroAction action = macro->actions[position];
   if (IsShownAsPause(action)) {
-    CActionTimeModifyDlg dialog([this](int entry) { return Text(entry); }, PauseMilliseconds(action), this);
+    CActionTimeModifyDlg dialog(Ui(), [this](int entry) { return Text(entry); }, PauseMilliseconds(action), this);
     if (dialog.DoModal() == kIdOk) SetAction(*macro, position, dialog.Action());
   } else if (!IsMouseAction(action)) {
-    CActionKeyModifyDlg dialog([this](int entry) { return Text(entry); }, ActionCode(action), this);
+    CActionKeyModifyDlg dialog(*setup_.context, [this](int entry) { return Text(entry); }, ActionCode(action), this);
     if (dialog.DoModal() == kIdOk) SetAction(*macro, position, (action & ~MacroAction{0xFF}) | dialog.PendingCode());
   }
   Invalidate();
@@ -835,43 +835,43 @@ void CMacroManagerDlg::ReportEdit(int languageEntry) {
 }
 
 void CMacroManagerDlg::NewMacro() {
-  CMacroKeyOrFolderNameDlg dialog([this](int entry) { return Text(entry); }, CMacroKeyOrFolderNameDlg::Kind::kMacro,
+  CMacroKeyOrFolderNameDlg dialog(Ui(), [this](int entry) { return Text(entry); }, CMacroKeyOrFolderNameDlg::Kind::kMacro,
                                   this);
   if (dialog.DoModal() != kIdOk) return;
-  const LibraryEditResult result = pelrin::NewMacro(*setup_.library, *setup_.selection, dialog.Name());
+  const LibraryEditResult result = pelrin::NewMacro(*setup_.library, setup_.context->selection, dialog.Name());
   if (result.Succeeded()) AfterLibraryChange(result.selection);
   ReportEdit(result.LanguageEntry());
 }
 
 void CMacroManagerDlg::NewFolder() {
-  CMacroKeyOrFolderNameDlg dialog([this](int entry) { return Text(entry); }, CMacroKeyOrFolderNameDlg::Kind::kFolder,
+  CMacroKeyOrFolderNameDlg dialog(Ui(), [this](int entry) { return Text(entry); }, CMacroKeyOrFolderNameDlg::Kind::kFolder,
                                   this);
   if (dialog.DoModal() != kIdOk) return;
-  const LibraryEditResult result = pelrin::NewFolder(*setup_.library, *setup_.selection, dialog.Name());
+  const LibraryEditResult result = pelrin::NewFolder(*setup_.library, setup_.context->selection, dialog.Name());
   if (result.Succeeded()) AfterLibraryChange(result.selection);
   ReportEdit(result.LanguageEntry());
 }
 
 void CMacroManagerDlg::RenameItem() {
-  const MacroItem& item = setup_.library->Item(*setup_.selection);
+  const MacroItem& item = setup_.library->Item(setup_.context->selection);
   if (!item.IsUsed()) return;
-  CMacroKeyRenameDlg dialog([this](int entry) { return Text(entry); }, item.name, this);
+  CMacroKeyRenameDlg dialog(Ui(), [this](int entry) { return Text(entry); }, item.name, this);
   if (dialog.DoModal() != kIdOk) return;
-  const LibraryEditResult result = pelrin::RenameItem(*setup_.library, *setup_.selection, dialog.Name());
-  if (result.Succeeded()) AfterLibraryChange(*setup_.selection);
+  const LibraryEditResult result = pelrin::RenameItem(*setup_.library, setup_.context->selection, dialog.Name());
+  if (result.Succeeded()) AfterLibraryChange(setup_.context->selection);
   ReportEdit(result.LanguageEntry());
 }
 
 void CMacroManagerDlg::DeleteItem() {
-  if (!setup_.library->Item(*setup_.selection).IsUsed()) {
+  if (!setup_.library->Item(setup_.context->selection).IsUsed()) {
     ShowAttention(kNothingToDeleteEntry);
     return;
   }
-  CMacroQuestionDlg question([this](int entry) { return Text(entry); }, kDeleteQuestionEntry, this);
+  CMacroQuestionDlg question(Ui(), [this](int entry) { return Text(entry); }, kDeleteQuestionEntry, this);
   if (question.DoModal() != kIdOk) return;
   static const ProfileRecord kNoProfile{};
   const ProfileRecord& profile = setup_.currentProfile != nullptr ? *setup_.currentProfile : kNoProfile;
-  const LibraryEditResult result = pelrin::DeleteItem(*setup_.library, *setup_.selection, profile);
+  const LibraryEditResult result = pelrin::DeleteItem(*setup_.library, setup_.context->selection, profile);
   if (result.Succeeded()) AfterLibraryChange(kNoLocation);
   ReportEdit(result.LanguageEntry());
 }
@@ -893,19 +893,19 @@ std::filesystem::path CMacroManagerDlg::ToPath(const QString& path) const {
 }
 
 void CMacroManagerDlg::ExportMacro() {
-  if (!setup_.library->Item(*setup_.selection).IsMacro()) return;
+  if (!setup_.library->Item(setup_.context->selection).IsMacro()) return;
   const QString path = chooseFile({true, Text(253), QStringLiteral("mkf file(*.mkf)"), QStringLiteral("mkf"),
-                                   QString::fromStdU16String(ExportMacroFileName(*setup_.library, *setup_.selection))});
+                                   QString::fromStdU16String(ExportMacroFileName(*setup_.library, setup_.context->selection))});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = pelrin::ExportMacro(*setup_.library, *setup_.selection, ToPath(path));
+  const LibraryEditResult result = pelrin::ExportMacro(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(ManagerNote::kNotWritten, path));
 }
 
 void CMacroManagerDlg::ExportAll() {
   const QString path = chooseFile({true, Text(255), QStringLiteral("mbf file(*.mbf)"), QStringLiteral("mbf"),
-                                   QString::fromStdU16String(ExportAllFileName(*setup_.library, *setup_.selection))});
+                                   QString::fromStdU16String(ExportAllFileName(*setup_.library, setup_.context->selection))});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = pelrin::ExportAll(*setup_.library, *setup_.selection, ToPath(path));
+  const LibraryEditResult result = pelrin::ExportAll(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(ManagerNote::kNotWritten, path));
 }
 
@@ -913,7 +913,7 @@ void CMacroManagerDlg::ImportMacro() {
   const QString path = chooseFile({false, Text(254), QStringLiteral("mkf file(*.mkf)"), QStringLiteral("mkf"),
                                    QStringLiteral(".mkf")});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = ImportMacroFile(*setup_.library, *setup_.selection, ToPath(path));
+  const LibraryEditResult result = ImportMacroFile(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.Succeeded()) AfterLibraryChange(result.selection);
   if (result.outcome == LibraryOutcome::kNothingToImport) {
     ShowAttentionText(Note(ManagerNote::kNothingImported, QFileInfo(path).fileName()));
@@ -926,8 +926,8 @@ void CMacroManagerDlg::ImportAll() {
   const QString path = chooseFile({false, Text(256), QStringLiteral("mbf file(*.mbf)"), QStringLiteral("mbf"),
                                    QStringLiteral(".mbf")});
   if (path.isEmpty()) return;
-  const MacroItemLocation destination = *setup_.selection;
-  const LibraryEditResult result = ImportAllFile(*setup_.library, *setup_.selection, ToPath(path));
+  const MacroItemLocation destination = setup_.context->selection;
+  const LibraryEditResult result = ImportAllFile(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.Succeeded()) AfterLibraryChange(result.selection.stage >= 0 ? result.selection : destination);
   if (result.outcome == LibraryOutcome::kNothingToImport) {
     ShowAttentionText(Note(ManagerNote::kNothingImported, QFileInfo(path).fileName()));
@@ -959,7 +959,7 @@ void CMacroManagerDlg::Close() {
   }
   hook_->Stop();
   for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
-  *setup_.selection = kNoLocation;
+  setup_.context->selection = kNoLocation;
   SaveLibrary();
   ReleaseControlImages();
   EndDialog(kIdOk);
@@ -969,13 +969,13 @@ void CMacroManagerDlg::OnCloseRequest() { Close(); }
 
 // ---- the main window's button ----
 
-void RunMacroManager(CDlgBase& owner, ProgramSession& program, SessionDriver& driver) {
+void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver) {
   device::LinkSession& session = program.session();
   session.sync().RefreshMacroCopiesOnNextNumbering();
   const std::filesystem::path file = program.folders().config / kLibraryFileName;
   bool saved = false;
   {
-    CMacroManagerDlg manager({&program.library(), &SelectedLocation(), &program.model().CurrentRecord(), file,
+    CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(), file,
                               program.model().language},
                              &owner);
     manager.DoModal();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/app_context.h"
 #include "app/macro_popups.h"
 #include "app/macro_tree_model.h"
 #include "macros/macro_library.h"
@@ -35,7 +36,7 @@ class KeyHookBridge;
 // What the manager works on; everything outlives the window.
 struct MacroManagerSetup {
   MacroLibrary* library = nullptr;
-  MacroItemLocation* selection = nullptr;       // the tree selection the macro windows share
+  AppContext* context = nullptr;                // the tree selection the macro windows share, the hook factory
   const ProfileRecord* currentProfile = nullptr;  // its buttons keep their macros from being deleted
   std::filesystem::path libraryFile;            // written when the window closes and when recording stops
   const LanguageTable* language = nullptr;
@@ -197,6 +198,6 @@ class CMacroManagerDlg : public CDlgBase {
 // The main window's macro-manager button: opens the manager on the program's library modally; after it
 // closed, reads the library back from its file, and when a button of the current profile plays a macro,
 // runs one pass at once that copies the bound macros afresh. The caller then refreshes its controls.
-void RunMacroManager(CDlgBase& owner, ProgramSession& program, SessionDriver& driver);
+void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver);
 
 }  // namespace pelrin::app

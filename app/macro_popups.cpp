@@ -15,8 +15,8 @@ void UseMenuImages(CListPopup& popup) {
 
 }  // namespace
 
-CComboActionInsertPopup::CComboActionInsertPopup(const std::function<QString(int)>& languageText)
-    : CListPopup(kKind, kWidth, QRect(0, 0, 189, 22)) {
+CComboActionInsertPopup::CComboActionInsertPopup(UiContext& ui, const std::function<QString(int)>& languageText)
+    : CListPopup(ui, kKind, kWidth, QRect(0, 0, 189, 22)) {
   UseMenuImages(*this);
   SetPressClearsHighlight(true);
   for (int command = 0; command < static_cast<int>(std::size(kInsertEntries)); ++command) {
@@ -36,8 +36,8 @@ bool OffersCommand(TreeCommand command, TreeHit hit) {
   }
 }
 
-CMacroListPopup::CMacroListPopup(const std::function<QString(int)>& languageText, TreeHit hit)
-    : CListPopup(kKind, kWidth, QRect(0, 0, 160, 22)) {
+CMacroListPopup::CMacroListPopup(UiContext& ui, const std::function<QString(int)>& languageText, TreeHit hit)
+    : CListPopup(ui, kKind, kWidth, QRect(0, 0, 160, 22)) {
   UseMenuImages(*this);
   for (int command = 0; command < kTreeCommands; ++command) {
     if (OffersCommand(static_cast<TreeCommand>(command), hit)) {

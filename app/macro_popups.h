@@ -16,7 +16,7 @@ class CComboActionInsertPopup : public CListPopup {
  public:
   static constexpr int kKind = 14;  // closes with message 1168
   static constexpr int kWidth = 189;
-  explicit CComboActionInsertPopup(const std::function<QString(int)>& languageText);
+  CComboActionInsertPopup(UiContext& ui, const std::function<QString(int)>& languageText);
 };
 
 // The tree's context menu: commands 0 to 7 with entries 245 to 252; the commands that need an item are
@@ -39,7 +39,7 @@ class CMacroListPopup : public CListPopup {
  public:
   static constexpr int kKind = 15;  // closes with message 1170
   static constexpr int kWidth = 160;
-  CMacroListPopup(const std::function<QString(int)>& languageText, TreeHit hit);
+  CMacroListPopup(UiContext& ui, const std::function<QString(int)>& languageText, TreeHit hit);
 };
 
 }  // namespace pelrin::app

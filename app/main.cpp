@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QString::fromLatin1(pelrin::kVersion));
   QApplication::setQuitOnLastWindowClosed(false);
   QGuiApplication::setDesktopFileName(QString::fromLatin1(pelrin::kAppId));
-  pelrin::SetAppFolder(QString::fromStdString(appFolder->string()));
+  // The program's context: the window and every window it opens draw with its UiContext.
+  pelrin::app::AppContext context;
+  context.ui.SetAppFolder(QString::fromStdString(appFolder->string()));
 
   // A second start brings the running window forward and ends before it reads or writes any file.
   pelrin::app::SingleInstance instance(pelrin::app::DefaultInstanceFolder());
@@ -104,8 +106,8 @@ int main(int argc, char** argv) {
   // The scale comes from the screen's work area before anything is laid out.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    pelrin::SetUiScale(pelrin::ChooseUiScale(area.width(), area.height()));
-    pelrin::SetDpiRatio(static_cast<float>(screen->logicalDotsPerInchX() / 96.0));
+    context.ui.SetScale(pelrin::ChooseUiScale(area.width(), area.height()));
+    context.ui.SetDpiRatio(static_cast<float>(screen->logicalDotsPerInchX() / 96.0));
   }
 
   pelrin::app::CPelrinDlg* window = nullptr;
@@ -135,10 +137,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     return Fail(QString::fromUtf8(error.what()));
   }
-  pelrin::RefreshUiFont();
+  context.ui.font = pelrin::ChooseUiFont(session->language().Entry(0), context.ui.scale);
 
   pelrin::SessionDriver driver(session->session());
-  pelrin::app::CPelrinDlg dialog(*session, driver);
+  pelrin::app::CPelrinDlg dialog(context, *session, driver);
   window = &dialog;
   instance.onRequest = [&dialog, &session](const QByteArray& request) {
     return pelrin::app::AnswerInstanceRequest(dialog, *session, request);

@@ -24,9 +24,10 @@ constexpr int kRateY = 92;
 
 }  // namespace
 
-COSDDialog::COSDDialog()
+COSDDialog::COSDDialog(UiContext& ui)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint) {
+                           Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint),
+      ui_(ui) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
@@ -42,8 +43,8 @@ void COSDDialog::SetTexts(const QString& stage, const QString& value, const QStr
 }
 
 void COSDDialog::PlaceAndShow() {
-  const int w = Scaled(kWidth);
-  const int h = Scaled(kHeight);
+  const int w = Ui().Scaled(kWidth);
+  const int h = Ui().Scaled(kHeight);
   setFixedSize(w, h);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -53,10 +54,10 @@ void COSDDialog::PlaceAndShow() {
 }
 
 void COSDDialog::Paint(QPainter& painter) {
-  const float s = UiScale();
+  const float s = Ui().scale;
   painter.fillRect(QRect(0, 0, Scaled(kWidth, s), Scaled(kHeight, s)), kBackground);
   painter.setPen(Qt::white);
-  const QString face = UiFont().face;
+  const QString face = Ui().font.face;
   // Fonts by cell height and character width, as the display was designed.
   QFont bold = MakeFont(Scaled(24, s), face, 700);
   QFont large = MakeFont(Scaled(48, s), face, 400);
@@ -78,7 +79,7 @@ void COSDDialog::paintEvent(QPaintEvent*) {
 }
 
 QImage COSDDialog::RenderToImage() {
-  QImage image(Scaled(kWidth), Scaled(kHeight), QImage::Format_ARGB32_Premultiplied);
+  QImage image(Ui().Scaled(kWidth), Ui().Scaled(kHeight), QImage::Format_ARGB32_Premultiplied);
   image.fill(kBackground);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::TextAntialiasing);

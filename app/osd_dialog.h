@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/ui_context.h"
+
 namespace pelrin::app {
 
 class COSDDialog : public QWidget {
@@ -17,7 +19,8 @@ class COSDDialog : public QWidget {
   static constexpr int kHeight = 140;
   static constexpr int kAlpha = 128;
 
-  COSDDialog();
+  // `ui` (the program's) outlives the display.
+  explicit COSDDialog(UiContext& ui);
   // Stores the three texts and repaints the whole window.
   void SetTexts(const QString& stage, const QString& value, const QString& rate);
   // Sizes the window and puts its bottom-right corner on the work area's, above everything, without focus.
@@ -27,12 +30,14 @@ class COSDDialog : public QWidget {
   const QString& StageText() const { return stageText_; }
   const QString& ValueText() const { return valueText_; }
   const QString& RateText() const { return rateText_; }
+  UiContext& Ui() const { return ui_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void Paint(QPainter& painter);
+  UiContext& ui_;
   QString stageText_;
   QString valueText_;
   QString rateText_;

@@ -73,8 +73,9 @@ void OpenDialogTable::Remove(CDlgBase* dialog) {
 
 // ---- construction ----
 
-CPelrinDlg::CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* parent)
-    : CDlgBase(parent),
+CPelrinDlg::CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriver& driver, QWidget* parent)
+    : CDlgBase(context.ui, parent),
+      context_(context),
       program_(program),
       driver_(driver),
       radios_(MainRadioMembers(), kInitialRadioSelection),
@@ -117,7 +118,7 @@ void CPelrinDlg::CreateControls(int, int, int, int) {
   }
   if (auto* version = Control<CStaticText>(kVersionText)) version->SetDisplayText(Text(kVersionEntry) + kVersionSuffix);
   if (auto* link = Control<CButtonBase>(kLogoLink)) link->text = LinkCaption(QString::fromLatin1(kProjectPage));
-  LoadFrameBitmapFile(panelBackground_, QStringLiteral("skins/Frame_Lighting_Setting.bmp"), frameSize);
+  LoadFrameBitmapFile(Ui(), panelBackground_, QStringLiteral("skins/Frame_Lighting_Setting.bmp"), frameSize);
   ApplyDpiRange();
   // Sections shown at start: the DPI and polling-rate panels.
   ApplySectionVisibility();
@@ -130,7 +131,7 @@ bool CPelrinDlg::OnInitDialog() {
   // Centre on the screen's work area.
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    const float s = UiScale();
+    const float s = Ui().scale;
     const int x = area.width() > Scaled(kWindowWidth, s)
                       ? static_cast<int>((static_cast<float>(area.width()) - s * kWindowWidth) * 0.5f)
                       : 0;
@@ -181,7 +182,7 @@ void CPelrinDlg::MapHandlers() {
   onClick(kSystemMouseSettings, [this] { OpenSystemMouseSettings(); });
   onClick(kFactoryResetButton, [this] { FactoryReset(); });
   onClick(kMacroManagerButton, [this] {
-    RunMacroManager(*this, program_, driver_);
+    RunMacroManager(*this, context_, program_, driver_);
     LoadPageSettings();
   });
   onClick(kLogoLink, [this] { OpenProjectPage(); });
@@ -280,7 +281,7 @@ void CPelrinDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CPelrinDlg::ShowSupportLine() {
-  CAttentionDlg box(QStringLiteral("pelrin support"),
+  CAttentionDlg box(Ui(), QStringLiteral("pelrin support"),
                     QStringLiteral("Report problems with the output of 'pelrinctl list' and 'pelrinctl status'."),
                     this);
   box.DoModal();
@@ -321,7 +322,7 @@ void CPelrinDlg::HideToTray() {
   showMinimized();
   if (!trayMissingSaid_) {
     trayMissingSaid_ = true;
-    auto* box = new CAttentionDlg(Text(kAttentionTitleEntry),
+    auto* box = new CAttentionDlg(Ui(), Text(kAttentionTitleEntry),
                                   QStringLiteral("No system tray is running, so the window was minimised "
                                                  "instead of hidden."));
     box->SetDeleteOnEnd(true);
@@ -354,7 +355,7 @@ void CPelrinDlg::Shutdown() {
 
 void CPelrinDlg::ShowStartupNotice() {
   if (program_.link().wiredFeatureHandle || program_.link().receiverFeatureHandle) return;
-  auto* box = new CAttentionDlg(Text(kAttentionTitleEntry), Text(kNoMouseEntry));
+  auto* box = new CAttentionDlg(Ui(), Text(kAttentionTitleEntry), Text(kNoMouseEntry));
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box->SetDeleteOnEnd(true);
   box->ShowModeless();
@@ -382,7 +383,7 @@ void CPelrinDlg::ShowDpiOnScreen() {
     osd_->SetTexts(stage, value, rate);
     return;
   }
-  osd_ = std::make_unique<COSDDialog>();
+  osd_ = std::make_unique<COSDDialog>(Ui());
   osd_->SetTexts(stage, value, rate);
   osd_->PlaceAndShow();
   SetTimer(kOnScreenDisplayTimer, kOsdTickMs);
@@ -422,14 +423,14 @@ void CPelrinDlg::OnPass(const SyncOutcome& outcome) {
 void CPelrinDlg::ShowProgress() {
   // Modeless and self-closing: a pass reports from inside the session's dispatch, which must not nest.
   if (progress_ != nullptr && progress_->isVisible()) return;
-  auto* progress = new CProgressBarDlg(Text(kProgressCaptionEntry), QString(), this);
+  auto* progress = new CProgressBarDlg(Ui(), Text(kProgressCaptionEntry), QString(), this);
   progress->SetDeleteOnEnd(true);
   progress->ShowModeless();
   progress_ = progress;
 }
 
 void CPelrinDlg::FactoryReset() {
-  CFirmwareResetDlg confirm([this](int entry) { return Text(entry); }, this);
+  CFirmwareResetDlg confirm(Ui(), [this](int entry) { return Text(entry); }, this);
   if (confirm.DoModal() != kIdOk) return;
   RunFactoryReset();
 }
@@ -463,7 +464,7 @@ void CPelrinDlg::ReportSaveFailure(const FileResult& saved) {
     return;
   }
   if (!saveFailureBox_.isNull()) return;
-  auto* box = new CAttentionDlg(Text(kAttentionTitleEntry), message, this);
+  auto* box = new CAttentionDlg(Ui(), Text(kAttentionTitleEntry), message, this);
   box->SetDeleteOnEnd(true);
   box->ShowModeless();
   saveFailureBox_ = box;
@@ -686,7 +687,7 @@ void CPelrinDlg::OnStageCheck(int k) {
 
 void CPelrinDlg::OnStageColour(int k) {
   ProfileRecord& record = program_.model().CurrentRecord();
-  CColorPaletteDlg palette(record.DPILevelIndication[static_cast<std::size_t>(k)], this);
+  CColorPaletteDlg palette(Ui(), record.DPILevelIndication[static_cast<std::size_t>(k)], this);
   if (palette.DoModal() != kIdOk) return;
   record.DPILevelIndication[static_cast<std::size_t>(k)] = palette.Picked();
   if (auto* swatch = Control<CColorSelectButton>(kFirstStageColour + static_cast<unsigned>(k))) {
@@ -699,7 +700,7 @@ void CPelrinDlg::OnStageColour(int k) {
 void CPelrinDlg::OnStageValue(int k) {
   ProfileRecord& record = program_.model().CurrentRecord();
   const std::size_t index = program_.table().ClampIndex(record.XYSetting[static_cast<std::size_t>(k)]);
-  CDPIValueSettingDlg dialog(program_.table(), static_cast<int>(index), Text(kDpiValueCaptionEntry), this);
+  CDPIValueSettingDlg dialog(Ui(), program_.table(), static_cast<int>(index), Text(kDpiValueCaptionEntry), this);
   if (dialog.DoModal() != kIdOk) return;
   record.XYSetting[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(dialog.Index());
   LoadPageSettings();
@@ -798,7 +799,7 @@ void CPelrinDlg::PlaceRightColumn() {
   const bool highRange = program_.table().highRange;
   column_ = app::PlaceRightColumn(state, highRange);
   auto place = [this](unsigned id, int y) {
-    if (CControlBase* h = GetControl(id)) h->SetControlRect(ScaledRect({kColumnLeft, y, kColumnRight, y + kHeaderHeight}));
+    if (CControlBase* h = GetControl(id)) h->SetControlRect(Ui().ScaledRect({kColumnLeft, y, kColumnRight, y + kHeaderHeight}));
   };
   place(kHeaderLighting, column_.yB);
   place(kHeaderPolling, column_.yC);
@@ -809,7 +810,7 @@ void CPelrinDlg::PlaceRightColumn() {
   place(kHeaderSensor, column_.yF);
   for (const PanelControl& item : panelControls_) {
     const auto [x, y] = PanelOrigin(column_, item.panel);
-    item.control->SetControlRect(ScaledRect(Offset(item.design, x, y)));
+    item.control->SetControlRect(Ui().ScaledRect(Offset(item.design, x, y)));
   }
 }
 
@@ -821,14 +822,14 @@ void CPelrinDlg::DrawWindow(QPainter& painter, const Rect& client) {
   const std::vector<int> shown = program_.model().appSettings.ShownSlots();
   const ProfilePlacement tabs = PlaceProfileTabs(shown);
   for (const auto& [slot, rect] : tabs.tabs) {
-    if (CControlBase* tab = GetControl(kFirstProfileTab + static_cast<unsigned>(slot))) tab->SetControlRect(ScaledRect(rect));
+    if (CControlBase* tab = GetControl(kFirstProfileTab + static_cast<unsigned>(slot))) tab->SetControlRect(Ui().ScaledRect(rect));
   }
-  if (CControlBase* add = GetControl(kAddProfileButton)) add->SetControlRect(ScaledRect(tabs.addButton));
+  if (CControlBase* add = GetControl(kAddProfileButton)) add->SetControlRect(Ui().ScaledRect(tabs.addButton));
 
   DrawFrame(painter);
   const QRect panelSource(0, 0, std::min(230, panelBackground_.Width()), std::min(82, panelBackground_.Height()));
   for (const Rect& background : LeftPanelBackgrounds()) {
-    DrawImage(painter, panelBackground_, ScaledRect(background), panelSource);
+    DrawImage(painter, panelBackground_, Ui().ScaledRect(background), panelSource);
   }
 
   PlaceRightColumn();
@@ -837,7 +838,7 @@ void CPelrinDlg::DrawWindow(QPainter& painter, const Rect& client) {
     auto* check = dynamic_cast<CCheckButton*>(h);
     if (check == nullptr || !check->GetCheck() || !check->IsDisplayed()) return;
     const Rect r = check->rect;
-    DrawImage(painter, panelBackground_, {r.left, r.bottom, r.right, r.bottom + Scaled(bodyHeight)}, panelSource);
+    DrawImage(painter, panelBackground_, {r.left, r.bottom, r.right, r.bottom + Ui().Scaled(bodyHeight)}, panelSource);
   };
   body(kHeaderDpi, kBodyA);
   body(kHeaderLighting, kBodyB);

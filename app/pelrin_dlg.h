@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/main_layout.h"
 #include "app/progress_dlg.h"
 #include "app/session/session_driver.h"
@@ -44,8 +45,8 @@ class OpenDialogTable {
 
 class CPelrinDlg : public CDlgBase {
  public:
-  // Both outlive the window; the driver runs the program's link session.
-  CPelrinDlg(ProgramSession& program, SessionDriver& driver, QWidget* parent = nullptr);
+  // All three outlive the window; the driver runs the program's link session.
+  CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriver& driver, QWidget* parent = nullptr);
   ~CPelrinDlg() override;
 
   // Session events, bound to this window by the program.
@@ -87,6 +88,9 @@ class CPelrinDlg : public CDlgBase {
   void ExitProgram();
   // After the run: writes a pending save at once and takes the tray icon away.
   void Shutdown();
+
+  // The program's context, which the windows this one opens share.
+  AppContext& Context() const { return context_; }
 
   // State the tests and the program look at.
   int ActiveCount() const { return activeCount_; }
@@ -153,6 +157,7 @@ class CPelrinDlg : public CDlgBase {
   void ShowStartupNotice();
   void ShowSupportLine();
 
+  AppContext& context_;
   ProgramSession& program_;
   SessionDriver& driver_;
   RadioSelection radios_;

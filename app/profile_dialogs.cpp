@@ -22,9 +22,9 @@ constexpr int kNameLimit = 60;
 
 }  // namespace
 
-CProfileNameDlg::CProfileNameDlg(QString caption, QString name, QString okText, std::function<void()> emptyNameNotice,
-                                 QWidget* parent)
-    : CDlgBase(parent),
+CProfileNameDlg::CProfileNameDlg(UiContext& ui, QString caption, QString name, QString okText,
+                                 std::function<void()> emptyNameNotice, QWidget* parent)
+    : CDlgBase(ui, parent),
       caption_(std::move(caption)),
       initialName_(std::move(name)),
       okText_(std::move(okText)),
@@ -55,8 +55,8 @@ void CProfileNameDlg::CreateControls(int, int, int, int) {
   };
   BuildControls(*this, rows, ControlContext{});
   edit_ = new QLineEdit(this);
-  edit_->setGeometry(ScaledRect(kEditRect).ToQRect());
-  edit_->setFont(MakePointFont());
+  edit_->setGeometry(Ui().ScaledRect(kEditRect).ToQRect());
+  edit_->setFont(Ui().MakePointFont());
   edit_->setMaxLength(kNameLimit);
   edit_->setStyleSheet(QStringLiteral("QLineEdit { background: #0A0B0D; color: #FFFFFF; border: 1px solid #363C45; "
                                       "padding: 0 4px; }"));
@@ -111,7 +111,7 @@ bool CProfileNameDlg::eventFilter(QObject* watched, QEvent* event) {
 void CProfileNameDlg::DrawDecorations(QPainter& painter) {
   painter.setFont(captionFont);
   painter.setPen(ToQColor(kCaptionColour));
-  DrawTextFlags(painter, ScaledRect(kCaptionRect), caption_, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  DrawTextFlags(painter, Ui().ScaledRect(kCaptionRect), caption_, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
 }  // namespace pelrin::app

@@ -16,8 +16,8 @@ class CProfileNameDlg : public CDlgBase {
   static constexpr unsigned kCloseId = 2004;
 
   // `emptyNameNotice` is shown (modally, the dialog stays open) when OK finds no name.
-  CProfileNameDlg(QString caption, QString name, QString okText, std::function<void()> emptyNameNotice,
-                  QWidget* parent = nullptr);
+  CProfileNameDlg(UiContext& ui, QString caption, QString name, QString okText,
+                  std::function<void()> emptyNameNotice, QWidget* parent = nullptr);
 
   // The accepted name (white space around it dropped), after OK.
   const std::u16string& Name() const { return name_; }

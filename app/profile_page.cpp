@@ -110,7 +110,7 @@ ProfilePage::ProfilePage(CPelrinDlg& window, ProgramSession& program, SessionDri
 QString ProfilePage::Text(int entry) const { return QString::fromStdU16String(program_.model().language->Entry(entry)); }
 
 void ProfilePage::ShowAttention(const QString& title, const QString& text) {
-  CAttentionDlg box(title, text, &window_);
+  CAttentionDlg box(window_.Ui(), title, text, &window_);
   box.DoModal();
 }
 
@@ -141,7 +141,7 @@ void ProfilePage::Add() {
     return;
   }
   CAddProfileDlg dialog(
-      Text(kAddCaptionEntry), QString(), Text(kOkEntry),
+      window_.Ui(), Text(kAddCaptionEntry), QString(), Text(kOkEntry),
       [this] { ShowAttention(QString::fromStdU16String(kEmptyNameTitle), Text(kEmptyNameEntry)); }, &window_);
   if (dialog.DoModal() != kIdOk) return;
   if (!AddProfile(model, dialog.Name())) return;
@@ -152,7 +152,7 @@ void ProfilePage::Rename(int slot) {
   if (!IsValidSlot(slot)) return;
   ProfileRecord& record = program_.model().profiles[static_cast<std::size_t>(slot)];
   CEditProfileDlg dialog(
-      Text(kRenameCaptionEntry), QString::fromStdU16String(record.Value(kProfileName)), Text(kOkEntry),
+      window_.Ui(), Text(kRenameCaptionEntry), QString::fromStdU16String(record.Value(kProfileName)), Text(kOkEntry),
       [this] { ShowAttention(QString::fromStdU16String(kEmptyNameTitle), Text(kEmptyNameEntry)); }, &window_);
   if (dialog.DoModal() != kIdOk) return;
   record.SetValue(kProfileName, dialog.Name());
@@ -233,12 +233,12 @@ void ProfilePage::OpenProfileList() {
     names[p] = QString::fromStdU16String(model.profiles[static_cast<std::size_t>(shown[p])].Value(kProfileName));
     if (shown[p] == model.CurrentProfileSlot()) currentRow = static_cast<int>(p) + kProfileListFirstSlotRow;
   }
-  auto* list = new CComboProfilePopup(Text(kProfileListHeaderEntry), names, static_cast<int>(shown.size()), currentRow,
+  auto* list = new CComboProfilePopup(window_.Ui(), Text(kProfileListHeaderEntry), names, static_cast<int>(shown.size()), currentRow,
                                       Text(kAddRowEntry));
   const int left = button->rect.left;
-  const int top = button->rect.bottom - Scaled(kProfileListRise);
+  const int top = button->rect.bottom - window_.Ui().Scaled(kProfileListRise);
   window_.OpenPopup(kProfileListPopupSlot, list,
-                    {left, top, left + Scaled(CComboProfilePopup::kWidth + 1), top + CComboProfilePopup::Height()},
+                    {left, top, left + window_.Ui().Scaled(CComboProfilePopup::kWidth + 1), top + CComboProfilePopup::Height(window_.Ui())},
                     kProfileListResultMessage, kProfileListButton);
 }
 
@@ -247,10 +247,10 @@ bool ProfilePage::SlotMenuOpen() const { return window_.Popup(kSlotMenuPopupSlot
 
 void ProfilePage::OpenSlotMenu(int slot, int clientLeft, int clientTop) {
   menuSlot_ = slot;
-  auto* menu = new CProfileRKeyPopup([this](int entry) { return Text(entry); });
+  auto* menu = new CProfileRKeyPopup(window_.Ui(), [this](int entry) { return Text(entry); });
   window_.OpenPopup(kSlotMenuPopupSlot, menu,
-                    {clientLeft, clientTop, clientLeft + Scaled(CProfileRKeyPopup::kWidth + 1),
-                     clientTop + CProfileRKeyPopup::Height()},
+                    {clientLeft, clientTop, clientLeft + window_.Ui().Scaled(CProfileRKeyPopup::kWidth + 1),
+                     clientTop + CProfileRKeyPopup::Height(window_.Ui())},
                     kSlotMenuResultMessage, static_cast<WPARAM>(slot));
 }
 
@@ -265,8 +265,8 @@ void ProfilePage::OnProfileListChoice(int row, bool rightClick) {
     const CControlBase* button = window_.GetControl(kProfileListButton);
     auto* list = dynamic_cast<CComboProfilePopup*>(window_.Popup(kProfileListPopupSlot));
     if (button == nullptr || list == nullptr) return;
-    const int listTop = button->rect.bottom - Scaled(kProfileListRise);
-    OpenSlotMenu(*slot, button->rect.left + Scaled(kSlotMenuBesideList), listTop + list->RowTop(row));
+    const int listTop = button->rect.bottom - window_.Ui().Scaled(kProfileListRise);
+    OpenSlotMenu(*slot, button->rect.left + window_.Ui().Scaled(kSlotMenuBesideList), listTop + list->RowTop(row));
     return;
   }
   window_.ClosePopup(kProfileListPopupSlot);

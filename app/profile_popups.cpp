@@ -24,29 +24,29 @@ ProfileListChoice ProfileListChoiceOf(const PopupResult& result) {
   return choice;
 }
 
-CComboProfilePopup::CComboProfilePopup(QString header, const std::array<QString, 5>& names, int shownCount,
+CComboProfilePopup::CComboProfilePopup(UiContext& ui, QString header, const std::array<QString, 5>& names, int shownCount,
                                        int currentRow, QString addText)
-    : CListPopup(kKind, kWidth, QRect(0, 0, kWidth, kRowHeight)), shownCount_(shownCount), currentRow_(currentRow) {
+    : CListPopup(ui, kKind, kWidth, QRect(0, 0, kWidth, kRowHeight)), shownCount_(shownCount), currentRow_(currentRow) {
   SetItemImages(QStringLiteral("skins/menu_nr.png"), QStringLiteral("skins/menu_ov.png"),
                 QStringLiteral("skins/menusub_nr.png"), QStringLiteral("skins/menusub_ov.png"));
   // Rows are 230 by 25; item images narrower than that are stretched over the whole row.
   imageSource = QRect(0, 0, std::min(kWidth, std::max(normalImage.Width(), 1)),
                       std::min(kRowHeight, std::max(normalImage.Height(), 1)));
   int headerWidth = 0, headerHeight = 0;
-  LoadSkinImage(headerImage_, QStringLiteral("skins/header2_nr.png"), headerWidth, headerHeight);
+  LoadSkinImage(Ui(), headerImage_, QStringLiteral("skins/header2_nr.png"), headerWidth, headerHeight);
   SetPressClearsHighlight(true);
   AddItem(header, kProfileListHeaderRow);
   for (int p = 0; p < 5; ++p) AddItem(p < shownCount ? names[static_cast<std::size_t>(p)] : QString(), p + 2);
   AddItem(addText, kProfileListAddRow);
 }
 
-int CComboProfilePopup::Height() {
-  const float s = UiScale();
+int CComboProfilePopup::Height(const UiContext& ui) {
+  const float s = ui.scale;
   return Scaled(1.0, s) + kProfileListRows * Scaled(kRowHeight, s) + Scaled(1.0, s);
 }
 
 void CComboProfilePopup::InitPopup() {
-  const float s = UiScale();
+  const float s = Ui().scale;
   int y = Scaled(1.0, s);
   for (PopupItem& item : items) {
     item.rect = {Scaled(1.0, s), y, Scaled(kWidth, s), y + Scaled(kRowHeight, s)};
@@ -118,15 +118,15 @@ void CComboProfilePopup::DrawPopup(QPainter& painter, const Rect&) {
   }
 }
 
-CProfileRKeyPopup::CProfileRKeyPopup(const std::function<QString(int)>& languageText)
-    : CListPopup(kKind, kWidth, QRect(0, 0, 190, 22)) {
+CProfileRKeyPopup::CProfileRKeyPopup(UiContext& ui, const std::function<QString(int)>& languageText)
+    : CListPopup(ui, kKind, kWidth, QRect(0, 0, 190, 22)) {
   SetItemImages(QStringLiteral("skins/menu_nr.png"), QStringLiteral("skins/menu_ov.png"),
                 QStringLiteral("skins/menusub_nr.png"), QStringLiteral("skins/menusub_ov.png"));
   for (int code = 0; code < kSlotMenuItems; ++code) AddItem(languageText(kSlotMenuFirstEntry + code), code);
 }
 
-int CProfileRKeyPopup::Height() {
-  const float s = UiScale();
+int CProfileRKeyPopup::Height(const UiContext& ui) {
+  const float s = ui.scale;
   return Scaled(1.0, s) + kSlotMenuItems * Scaled(kPopupStyle.itemHeight, s) + Scaled(1.0, s);
 }
 

@@ -26,12 +26,12 @@ class CComboProfilePopup : public CListPopup {
   static constexpr int kRowHeight = 25;
 
   // `names`: the profile name at each list position, empty past the shown count; `currentRow` is lit.
-  CComboProfilePopup(QString header, const std::array<QString, 5>& names, int shownCount, int currentRow,
-                     QString addText);
+  CComboProfilePopup(UiContext& ui, QString header, const std::array<QString, 5>& names, int shownCount,
+                     int currentRow, QString addText);
 
   // The top of the row in popup coordinates, for placing the slot menu beside it.
   int RowTop(int row) const;
-  static int Height();
+  static int Height(const UiContext& ui);
 
  protected:
   void InitPopup() override;
@@ -52,8 +52,8 @@ class CProfileRKeyPopup : public CListPopup {
  public:
   static constexpr int kKind = 13;
   static constexpr int kWidth = 110;
-  CProfileRKeyPopup(const std::function<QString(int)>& languageText);
-  static int Height();
+  CProfileRKeyPopup(UiContext& ui, const std::function<QString(int)>& languageText);
+  static int Height(const UiContext& ui);
 };
 
 }  // namespace pelrin::app

@@ -16,8 +16,8 @@ constexpr int kBarHeight = 12;
 
 }  // namespace
 
-CProgressBarDlg::CProgressBarDlg(QString caption, QString secondText, QWidget* parent)
-    : CDlgBase(parent), caption_(std::move(caption)), secondText_(std::move(secondText)) {
+CProgressBarDlg::CProgressBarDlg(UiContext& ui, QString caption, QString secondText, QWidget* parent)
+    : CDlgBase(ui, parent), caption_(std::move(caption)), secondText_(std::move(secondText)) {
   SetDesignSize(kWidth, kHeight);
   // It stays out of the table of open dialogs: it ends by itself.
   joinsDialogTable = false;
@@ -28,8 +28,8 @@ CProgressBarDlg::CProgressBarDlg(QString caption, QString secondText, QWidget* p
 
 bool CProgressBarDlg::OnInitDialog() {
   QSize size;
-  LoadFrameBitmapFile(background_, QStringLiteral("skins/Frame_progress_nr.bmp"), size);
-  LoadFrameBitmapFile(bar_, QStringLiteral("skins/Frame_progress_ov.bmp"), size);
+  LoadFrameBitmapFile(Ui(), background_, QStringLiteral("skins/Frame_progress_nr.bmp"), size);
+  LoadFrameBitmapFile(Ui(), bar_, QStringLiteral("skins/Frame_progress_ov.bmp"), size);
   const bool shown = CDlgBase::OnInitDialog();
   progress_ = 0;
   SetTimer(kStepTimer, kStepMs);
@@ -49,11 +49,11 @@ void CProgressBarDlg::CreateControls(int, int, int, int) {
 
 void CProgressBarDlg::DrawWindow(QPainter& painter, const Rect& client) {
   FillRect(painter, client, fillColor);
-  const Rect whole{0, 0, Scaled(kWidth), Scaled(kHeight)};
+  const Rect whole{0, 0, Ui().Scaled(kWidth), Ui().Scaled(kHeight)};
   DrawImage(painter, background_, whole, QRect(0, 0, kWidth, kHeight));
   const int w = progress_ * kWidth / 100;
   if (w > 0) {
-    const Rect strip{0, Scaled(kBarTop), Scaled(w), Scaled(kBarTop) + Scaled(kBarHeight)};
+    const Rect strip{0, Ui().Scaled(kBarTop), Ui().Scaled(w), Ui().Scaled(kBarTop) + Ui().Scaled(kBarHeight)};
     DrawImage(painter, bar_, strip, QRect(0, kBarTop, w, kBarHeight));
   }
   DrawControls(painter, client);

@@ -18,7 +18,7 @@ class CProgressBarDlg : public CDlgBase {
   static constexpr int kCloseDelayMs = 20;
 
   // `secondText` is kept for callers that pass one; it is not shown.
-  CProgressBarDlg(QString caption, QString secondText, QWidget* parent = nullptr);
+  CProgressBarDlg(UiContext& ui, QString caption, QString secondText, QWidget* parent = nullptr);
 
   int Progress() const { return progress_; }
 

@@ -66,7 +66,7 @@ QByteArray Apply(CPelrinDlg& window, ProgramSession& program, const QList<QByteA
   // The frames the pass will send, counted the way pelrinctl counts them when it writes the mouse itself.
   ProfileRecord record = program.model().CurrentRecord();
   SequenceCounter counter;
-  const FullProfileFrames frames = BuildFullProfileFrames(record, program.table(), program.library(), counter);
+  const FullProfileFrames frames = BuildFullProfileFrames(record, program.table(), program.library(), program.language(), counter);
   window.WriteWholeProfile();
   std::string note;
   if (frames.droppedMacroEvents > 0) {

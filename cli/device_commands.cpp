@@ -52,7 +52,8 @@ void Apply(const ApplyOptions& options, const GlobalOptions& global) {
   const auto root = UserConfigRoot();
   if (!root) Fail(kNoHomeFolderMessage);
   Folders folders = PrepareFolders(*root);
-  auto model = std::make_unique<SettingsModel>(MakeSettingsModel(folders.data));
+  auto language = std::make_unique<LanguageTable>();
+  auto model = std::make_unique<SettingsModel>(MakeSettingsModel(folders.data, *language));
   auto library = std::make_unique<MacroLibrary>();
   StartupHooks hooks;
   // The library named on the command line replaces the data folder's.
@@ -60,7 +61,7 @@ void Apply(const ApplyOptions& options, const GlobalOptions& global) {
     // A damaged library loads as far as it goes, as at the window's start.
     if (options.library.empty()) static_cast<void>(ReadLibraryFile(f.config / kLibraryFileName, *library));
   };
-  const StartupResult startup = LoadAtStartup(folders, *model, hooks);
+  const StartupResult startup = LoadAtStartup(folders, *model, hooks, *language);
   for (const FileResult& failure : startup.settings.saveFailures) std::cerr << "pelrinctl: " << failure.Message() << '\n';
   if (!options.library.empty()) {
     const LibraryReadResult read = ReadLibraryFile(options.library, *library);
@@ -81,7 +82,7 @@ void Apply(const ApplyOptions& options, const GlobalOptions& global) {
   BuildDpiTable(model->sensorCode, table);
 
   SequenceCounter sequence;
-  const FullProfileFrames built = BuildFullProfileFrames(record, table, *library, sequence);
+  const FullProfileFrames built = BuildFullProfileFrames(record, table, *library, *language, sequence);
   if (built.droppedMacroEvents > 0) {
     std::cerr << "pelrinctl: " << built.droppedMacroEvents
               << " macro events left out: a macro carries at most " << kMaxSentMacroEvents << " events\n";
@@ -95,7 +96,7 @@ void Apply(const ApplyOptions& options, const GlobalOptions& global) {
   if (!device.Connected()) Fail("no mouse connected (--dry-run prints the frames instead)");
   // Built again on the link's own counter, which the connection's status request has advanced.
   const FullProfileFrames sent =
-      BuildFullProfileFrames(record, table, *library, device.session().channel().sequence());
+      BuildFullProfileFrames(record, table, *library, *language, device.session().channel().sequence());
   if (!SendFrames(device.link(), device.clock(), sent.frames)) Fail("the mouse went away");
   std::cout << "profile \"" << ToUtf8(record.Value(kProfileName)) << "\" written to the " << device.WriteTarget()
             << " in " << sent.frames.size() << " frames\n";

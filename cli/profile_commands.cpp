@@ -36,6 +36,7 @@ int ParseSlot(const std::string& text) {
 struct LoadedSettings {
   Folders folders;
   std::optional<ConfigLock> lock;
+  LanguageTable language;
   SettingsModel model;
 };
 
@@ -46,8 +47,8 @@ std::unique_ptr<LoadedSettings> LoadSettings() {
   loaded->folders = PrepareFolders(*root);
   loaded->lock.emplace(loaded->folders.config);
   if (!*loaded->lock) Fail(loaded->lock->error());
-  loaded->model = MakeSettingsModel(loaded->folders.data);
-  const StartupResult startup = LoadAtStartup(loaded->folders, loaded->model, StartupHooks{});
+  loaded->model = MakeSettingsModel(loaded->folders.data, loaded->language);
+  const StartupResult startup = LoadAtStartup(loaded->folders, loaded->model, StartupHooks{}, loaded->language);
   // What the load could not write stays in memory only; the command goes on, but the user hears of it.
   for (const FileResult& failure : startup.settings.saveFailures) {
     std::cerr << "pelrinctl: " << failure.Message() << '\n';

@@ -9,8 +9,8 @@
 namespace pelrin {
 
 FullProfileFrames BuildFullProfileFrames(ProfileRecord& record, const DpiTable& table, const MacroLibrary& library,
-                                         SequenceCounter& sequence) {
-  NumberButtonMacros(record, library, false);
+                                         const LanguageTable& language, SequenceCounter& sequence) {
+  NumberButtonMacros(record, library, language, false);
   FullProfileFrames out;
   std::vector<Report>& frames = out.frames;
   const KeyImage keys = EncodeKeyImage(record);

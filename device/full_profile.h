@@ -8,6 +8,7 @@
 #include "device/feature_transport.h"
 #include "macros/macro_library.h"
 #include "settings/dpi_table.h"
+#include "settings/language.h"
 #include "settings/profile_record.h"
 
 namespace pelrin {
@@ -22,7 +23,7 @@ struct FullProfileFrames {
 // colours, polling rate, lift height, debounce, lighting, power saving, motion wake, and the packets of
 // each distinct macro in button order.
 FullProfileFrames BuildFullProfileFrames(ProfileRecord& record, const DpiTable& table, const MacroLibrary& library,
-                                         SequenceCounter& sequence);
+                                         const LanguageTable& language, SequenceCounter& sequence);
 
 // Sends the frames on the write handle, 60 ms apart; false when no feature interface is open.
 bool SendFrames(FeatureTransport& transport, Clock& clock, const std::vector<Report>& frames);

@@ -22,6 +22,7 @@ class ModelDeviceBinding final : public SyncModel, public SensorSettings, public
   ProfileRecord& ActiveProfile() override { return model_.CurrentRecord(); }
   const DpiTable& DpiTableInForce() const override { return table_; }
   const MacroLibrary& Library() const override { return library_; }
+  const LanguageTable& Texts() const override { return *model_.language; }
 
   std::uint16_t SensorInForce() const override { return model_.sensorCode; }
   void SwitchSensor(std::uint16_t sensorCode) override;

@@ -85,11 +85,12 @@ void SettingsSync::TakeOverMouseChange(std::uint8_t activeStage, std::uint8_t po
 }
 
 void SettingsSync::NumberMacros() {
-  NumberButtonMacros(model_.ActiveProfile(), model_.Library(), refreshMacroCopies_);
+  NumberButtonMacros(model_.ActiveProfile(), model_.Library(), model_.Texts(), refreshMacroCopies_);
   refreshMacroCopies_ = false;
 }
 
-void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, bool refreshMacroCopies) {
+void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, const LanguageTable& language,
+                        bool refreshMacroCopies) {
   // Numbers are handed out afresh by every numbering: distinct macros get 1, 2, 3 ... in slot order.
   std::vector<std::pair<std::uint32_t, std::uint8_t>> numbered;
   std::uint8_t next = 1;
@@ -98,7 +99,7 @@ void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, bool
     const std::optional<MacroItemLocation> location = library.FindMacroByIndex(slot.macroIndex);
     const MacroItem* item = location ? &library.Item(*location) : nullptr;
     if (item == nullptr || !item->IsMacro()) {
-      slot.name = LanguageEntry(kDisabledButtonNameEntry);
+      slot.name = language.Entry(kDisabledButtonNameEntry);
       slot.value = {0x00, 0x00, 0x00};
       continue;
     }

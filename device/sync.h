@@ -9,6 +9,7 @@
 #include "device/report_channel.h"
 #include "macros/macro_library.h"
 #include "settings/dpi_table.h"
+#include "settings/language.h"
 #include "settings/profile_record.h"
 
 namespace pelrin {
@@ -38,13 +39,14 @@ class SyncRequester {
 };
 
 // What a pass reads: the active profile (asked for afresh by every encoder, as the current slot may have
-// changed), the DPI table of the sensor in force and the macro library.
+// changed), the DPI table of the sensor in force, the macro library and the program's language table.
 class SyncModel {
  public:
   virtual ~SyncModel() = default;
   virtual ProfileRecord& ActiveProfile() = 0;
   virtual const DpiTable& DpiTableInForce() const = 0;
   virtual const MacroLibrary& Library() const = 0;
+  virtual const LanguageTable& Texts() const = 0;
 };
 
 // What the window does after a pass.
@@ -73,9 +75,10 @@ struct DeviceShadows {
 };
 
 // Gives the macros the buttons of `record` hold their device numbers: distinct macros get 1, 2, 3 ... in
-// slot order, afresh on every call. A button whose macro `library` does not hold as a macro is disabled.
-// With `refreshMacroCopies` each button's copy of its macro is replaced by the library's.
-void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, bool refreshMacroCopies);
+// slot order, afresh on every call. A button whose macro `library` does not hold as a macro is disabled
+// (named by `language`). With `refreshMacroCopies` each button's copy of its macro is replaced by the library's.
+void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, const LanguageTable& language,
+                        bool refreshMacroCopies);
 
 // Main thread only: passes and priming never interleave with each other or with changes to the records.
 class SettingsSync {

@@ -1,5 +1,5 @@
 // What the macro manager does to the library: new macros and folders, rename, delete, import and export.
-// Plain functions on a library passed in (the windows pass GlobalMacroLibrary()); they show nothing and
+// Plain functions on a library passed in (the windows pass their program's); they show nothing and
 // return what happened, with the language entry the window reports it with.
 #pragma once
 

@@ -219,14 +219,4 @@ int RowOf(const std::vector<MacroTreeRow>& rows, const MacroItemLocation& locati
   return -1;
 }
 
-MacroLibrary& GlobalMacroLibrary() {
-  static MacroLibrary library;
-  return library;
-}
-
-MacroItemLocation& SelectedLocation() {
-  static MacroItemLocation selected;
-  return selected;
-}
-
 }  // namespace pelrin

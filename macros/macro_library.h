@@ -1,4 +1,4 @@
-// The macro library: a tree of folders and macros, three levels of 60 slots, and its process-wide instance.
+// The macro library: a tree of folders and macros, three levels of 60 slots, and the rows the windows show of it.
 #pragma once
 
 #include <array>
@@ -133,10 +133,5 @@ int RowOf(const std::vector<MacroTreeRow>& rows, const MacroItemLocation& locati
 
 // Empties a library before loading.
 inline void ClearLibrary(MacroLibrary& library) { library.Clear(); }
-
-// The library and tree selection shared by the main window, the macro manager, the macro-select dialog
-// and the synchronisation. Main thread only.
-MacroLibrary& GlobalMacroLibrary();
-MacroItemLocation& SelectedLocation();
 
 }  // namespace pelrin

@@ -16,9 +16,4 @@ void LanguageTable::Clear() {
   for (auto& entry : entries_) entry.clear();
 }
 
-LanguageTable& Language() {
-  static LanguageTable table;
-  return table;
-}
-
 }  // namespace pelrin

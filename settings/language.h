@@ -20,8 +20,4 @@ class LanguageTable {
   std::array<std::u16string, kLanguageEntryCount> entries_;
 };
 
-// The process-wide table loaded at start-up.
-LanguageTable& Language();
-inline const std::u16string& LanguageEntry(int index) { return Language().Entry(index); }
-
 }  // namespace pelrin

@@ -32,10 +32,10 @@ const char* ProcessEnvironment(const char* name);
 
 // Clears `table`, chooses the file in `configFolder` and reads it. True when a file was read to its end;
 // only then may the interface font be chosen from entry 0.
-[[nodiscard]] bool LoadLanguage(const std::filesystem::path& configFolder, LanguageTable& table = Language());
+[[nodiscard]] bool LoadLanguage(const std::filesystem::path& configFolder, LanguageTable& table);
 
 // Entry 0 names the language; Chinese takes the Chinese interface font.
-bool LanguageIsChinese(const LanguageTable& table = Language());
+bool LanguageIsChinese(const LanguageTable& table);
 
 // The code a new LanSetting.ini gets: "CN" when the user's locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG,
 // the first one set) is Chinese, "EN" otherwise.

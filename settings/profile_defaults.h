@@ -17,9 +17,8 @@ void ApplySensorDefaults(ProfileRecord& record, std::uint16_t sensorCode);
 
 // Every field to its default, then ApplySensorDefaults. Texts come from `language`; slots outside 0 to 4
 // are named "Profile<slot + 1>".
-void ResetProfileRecord(ProfileRecord& record, int slot, std::uint16_t sensorCode,
-                        const LanguageTable& language = Language());
-ProfileRecord DefaultProfileRecord(int slot, std::uint16_t sensorCode, const LanguageTable& language = Language());
+void ResetProfileRecord(ProfileRecord& record, int slot, std::uint16_t sensorCode, const LanguageTable& language);
+ProfileRecord DefaultProfileRecord(int slot, std::uint16_t sensorCode, const LanguageTable& language);
 
 // The sensor-option page stores its choices as decimal text.
 void SetMoveLightingOnOffMode(ProfileRecord& record, int flag);

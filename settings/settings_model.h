@@ -19,7 +19,7 @@ namespace pelrin {
 struct SettingsModel {
   std::filesystem::path dataFolder;    // …/KorvexData20240419A
   std::filesystem::path configFolder;  // dataFolder/config
-  const LanguageTable* language = &Language();  // default profile and button names come from here
+  const LanguageTable* language = nullptr;  // default profile and button names come from here; the program's table
 
   AppSettings appSettings;
   std::array<ProfileRecord, kProfileCount> profiles;
@@ -34,7 +34,7 @@ struct SettingsModel {
 };
 
 // A model for the data folder `dataFolder` (nothing is read yet).
-SettingsModel MakeSettingsModel(const std::filesystem::path& dataFolder, const LanguageTable& language = Language());
+SettingsModel MakeSettingsModel(const std::filesystem::path& dataFolder, const LanguageTable& language);
 
 inline bool IsValidSlot(int slot) { return slot >= 0 && slot < kProfileCount; }
 

@@ -59,7 +59,7 @@ struct StartupResult {
 // the DPI table. `model` must have been made for `folders.data`. Holds the config folder's lock
 // throughout; files that could not be written are in `settings.saveFailures`.
 [[nodiscard]] StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const StartupHooks& hooks,
-                            LanguageTable& language = Language(),
+                            LanguageTable& language,
                             const EnvironmentLookup& environment = ProcessEnvironment);
 
 }  // namespace pelrin

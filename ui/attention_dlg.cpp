@@ -8,8 +8,8 @@ namespace pelrin {
 namespace {
 }  // namespace
 
-CAttentionDlg::CAttentionDlg(QString titleText, QString messageText, QWidget* parent)
-    : CDlgBase(parent), title(std::move(titleText)), message(std::move(messageText)) {
+CAttentionDlg::CAttentionDlg(UiContext& ui, QString titleText, QString messageText, QWidget* parent)
+    : CDlgBase(ui, parent), title(std::move(titleText)), message(std::move(messageText)) {
   SetDesignSize(kAttentionStyle.width, kAttentionStyle.height);
   OnMessage(kOkButtonId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code != kNotifyClicked) return 0;
@@ -25,7 +25,7 @@ bool CAttentionDlg::OnInitDialog() {
 }
 
 void CAttentionDlg::CreateControls(int, int, int, int) {
-  auto ok = std::make_unique<CImageButton>(this, kOkButtonId, ScaledRect(kAttentionStyle.okRect), okText, kDtCenter,
+  auto ok = std::make_unique<CImageButton>(this, kOkButtonId, Ui().ScaledRect(kAttentionStyle.okRect), okText, kDtCenter,
                                            true, true, false);
   ok->SetNormalImage(QString::fromLatin1(kAttentionStyle.buttonNormal));
   ok->SetHoverImage(QString::fromLatin1(kAttentionStyle.buttonHover));
@@ -35,10 +35,10 @@ void CAttentionDlg::CreateControls(int, int, int, int) {
 void CAttentionDlg::DrawDecorations(QPainter& painter) {
   painter.setFont(captionFont);
   painter.setPen(ToQColor(kAttentionStyle.titleText));
-  DrawTextFlags(painter, ScaledRect(kAttentionStyle.titleRect), title, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
-  painter.setFont(MakeFont(UiFont().height, UiFont().face));
+  DrawTextFlags(painter, Ui().ScaledRect(kAttentionStyle.titleRect), title, kDtSingleLine | kDtVCenter | kDtWordEllipsis);
+  painter.setFont(MakeFont(Ui().font.height, Ui().font.face));
   painter.setPen(ToQColor(kAttentionStyle.messageText));
-  DrawTextFlags(painter, ScaledRect(kAttentionStyle.messageRect), message, kDtCenter);
+  DrawTextFlags(painter, Ui().ScaledRect(kAttentionStyle.messageRect), message, kDtCenter);
 }
 
 }  // namespace pelrin

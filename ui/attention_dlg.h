@@ -10,7 +10,7 @@ class CAttentionDlg : public CDlgBase {
  public:
   static constexpr unsigned kOkButtonId = 2001;
 
-  CAttentionDlg(QString title, QString message, QWidget* parent = nullptr);
+  CAttentionDlg(UiContext& ui, QString title, QString message, QWidget* parent = nullptr);
 
   QString title;
   QString message;

@@ -135,10 +135,10 @@ CImageButton::CImageButton(CWindowBase* host, unsigned controlId, const Rect& co
       textFormat(format) {}
 
 bool CImageButton::SetNormalImage(const QString& file) {
-  return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
 }
 bool CImageButton::SetHoverImage(const QString& file) {
-  return LoadSkinImage(hoverImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), hoverImage, file, imageWidth, imageHeight);
 }
 void CImageButton::SetTextInset(int leftPixels) {
   leftInset = leftPixels;
@@ -172,13 +172,13 @@ CCheckButton::CCheckButton(CWindowBase* host, unsigned controlId, const Rect& co
       checkedColour(kButtonStyle.pressedText) {}
 
 bool CCheckButton::SetNormalImage(const QString& file) {
-  return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
 }
 bool CCheckButton::SetHoverImage(const QString& file) {
-  return LoadSkinImage(hoverImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), hoverImage, file, imageWidth, imageHeight);
 }
 bool CCheckButton::SetDownImage(const QString& file) {
-  return LoadSkinImage(checkedImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), checkedImage, file, imageWidth, imageHeight);
 }
 void CCheckButton::SetTextInset(int leftPixels, int rightPixels) {
   leftInset = leftPixels;
@@ -220,13 +220,13 @@ CRadioButton::CRadioButton(CWindowBase* host, unsigned controlId, const Rect& co
       selection(radios) {}
 
 bool CRadioButton::SetNormalImage(const QString& file) {
-  return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
 }
 bool CRadioButton::SetHoverImage(const QString& file) {
-  return LoadSkinImage(hoverImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), hoverImage, file, imageWidth, imageHeight);
 }
 bool CRadioButton::SetDownImage(const QString& file) {
-  return LoadSkinImage(selectedImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), selectedImage, file, imageWidth, imageHeight);
 }
 
 bool CRadioButton::IsSelected() const { return selection != nullptr && selection->IsSelected(id); }
@@ -259,13 +259,13 @@ CDPIRadioButton::CDPIRadioButton(CWindowBase* host, unsigned controlId, const Re
       selection(stages) {}
 
 bool CDPIRadioButton::SetNormalImage(const QString& file) {
-  return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
 }
 bool CDPIRadioButton::SetHoverImage(const QString& file) {
-  return LoadSkinImage(hoverImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), hoverImage, file, imageWidth, imageHeight);
 }
 bool CDPIRadioButton::SetDownImage(const QString& file) {
-  return LoadSkinImage(selectedImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), selectedImage, file, imageWidth, imageHeight);
 }
 
 int CDPIRadioButton::Stage() const { return selection != nullptr ? selection->StageOf(id) : 0; }
@@ -284,7 +284,7 @@ void CDPIRadioButton::Draw(QPainter& painter, const Rect&) {
             QRect(0, 0, imageWidth, imageHeight));
   painter.setFont(font);
   painter.setPen(ToQColor(textColor));
-  const Rect band{rect.left, rect.top, rect.right, rect.top + Scaled(kButtonStyle.dpiTextBand)};
+  const Rect band{rect.left, rect.top, rect.right, rect.top + Ui().Scaled(kButtonStyle.dpiTextBand)};
   DrawTextFlags(painter, band, QString::number(value * 50), kDtCenter | kDtSingleLine | kDtWordEllipsis);
 }
 
@@ -313,10 +313,10 @@ CColorSelectCheckButton::CColorSelectCheckButton(CWindowBase* host, unsigned con
       color(kButtonStyle.defaultSwatch) {}
 
 bool CColorSelectCheckButton::SetNormalImage(const QString& file) {
-  return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
 }
 bool CColorSelectCheckButton::SetHoverImage(const QString& file) {
-  return LoadSkinImage(selectedImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), selectedImage, file, imageWidth, imageHeight);
 }
 
 bool CColorSelectCheckButton::OnLButtonDblClk(unsigned, int x, int y) {
@@ -333,7 +333,7 @@ bool CColorSelectCheckButton::OnLButtonDblClk(unsigned, int x, int y) {
 
 void CColorSelectCheckButton::Draw(QPainter& painter, const Rect&) {
   DrawImage(painter, selected ? selectedImage : normalImage, rect, QRect(0, 0, imageWidth, imageHeight));
-  const int inset = Scaled(kButtonStyle.swatchInset);
+  const int inset = Ui().Scaled(kButtonStyle.swatchInset);
   FillRect(painter, rect.Inset(inset, inset, inset, inset), color);
 }
 
@@ -353,10 +353,10 @@ CComboButton::CComboButton(CWindowBase* host, unsigned controlId, const Rect& co
       textFormat(format) {}
 
 bool CComboButton::SetNormalImage(const QString& file) {
-  return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
 }
 bool CComboButton::SetHoverImage(const QString& file) {
-  return LoadSkinImage(hoverImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), hoverImage, file, imageWidth, imageHeight);
 }
 void CComboButton::SetComboText(const QString& newText) {
   comboText = newText;
@@ -429,7 +429,7 @@ bool CPowerManageButton::LoadImages() {
   bool all = true;
   for (int minutes = PowerDialStyle::kFirstMinutes; minutes <= PowerDialStyle::kLastMinutes; ++minutes) {
     const auto slot = static_cast<std::size_t>(minutes - PowerDialStyle::kFirstMinutes);
-    all = LoadSkinImage(images[slot], PowerDialStyle::ImageName(minutes), imageWidth, imageHeight) && all;
+    all = LoadSkinImage(Ui(), images[slot], PowerDialStyle::ImageName(minutes), imageWidth, imageHeight) && all;
   }
   return all;
 }
@@ -440,7 +440,7 @@ void CPowerManageButton::SetControlRect(const Rect& newRect) {
 }
 
 void CPowerManageButton::BuildWedges() {
-  const float s = UiScale();
+  const float s = Ui().scale;
   auto point = [&](int dx, int dy) { return QPoint(rect.left + Scaled(dx, s), rect.top + Scaled(dy, s)); };
   const QPoint centre = point(PowerDialStyle::kCentreX, PowerDialStyle::kCentreY);
   for (std::size_t k = 0; k < wedges_.size(); ++k) {

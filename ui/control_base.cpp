@@ -16,9 +16,11 @@ CControlBase::CControlBase(CWindowBase* host, unsigned controlId, const Rect& co
       mouseEnabled(isMouseEnabled),
       text(std::move(caption)),
       hostWnd(host),
-      font(MakeFont(UiFont().height, UiFont().face)) {}
+      font(MakeFont(host->Ui().font.height, host->Ui().font.face)) {}
 
 CControlBase::~CControlBase() = default;
+
+UiContext& CControlBase::Ui() const { return hostWnd->Ui(); }
 
 void CControlBase::OnFocusLost(bool) {}
 void CControlBase::SetControlRect(const Rect& newRect) { rect = newRect; }

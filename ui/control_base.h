@@ -11,9 +11,11 @@
 namespace pelrin {
 
 class CWindowBase;
+struct UiContext;
 
 class CControlBase {
  public:
+  // `host` is the window the control is built for; its UiContext gives the control's font, scale and skins.
   CControlBase(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown,
                bool disabled, bool mouseEnabled);
   virtual ~CControlBase();
@@ -42,6 +44,9 @@ class CControlBase {
 
   // Replaces the control font with one of `height` pixels in `face`.
   void SetFont(int height, const QString& face);
+
+  // The host's context.
+  UiContext& Ui() const;
 
   bool IsDisplayed() const { return visible && shown; }
   bool IsRoutable() const { return IsDisplayed() && mouseEnabled; }

@@ -25,6 +25,7 @@ struct Item {
   bool disabled;
   QString caption;
   const ControlContext& context;
+  const UiContext& ui;  // the host's
 
   // The row's image `slot` for this item; empty when the row gives none.
   QString Image(std::size_t slot) const {
@@ -39,7 +40,7 @@ struct Item {
     const QString own = Image(slot);
     return own.isEmpty() ? Image(fallback) : own;
   }
-  int Inset(int design) const { return Scaled(design); }
+  int Inset(int design) const { return ui.Scaled(design); }
   bool Flag(unsigned flag) const { return (row.flags & flag) != 0; }
 };
 
@@ -155,29 +156,29 @@ std::unique_ptr<CControlBase> Make(CDlgBase& host, const Item& item) {
       return battery;
     }
     case ControlKind::kSlider: {
-      auto slider = std::make_unique<CSliderControl>(&host, item.id, item.rect, row.steps, Scaled(row.marginA),
-                                                     Scaled(row.marginB), item.caption, item.visible, item.shown,
+      auto slider = std::make_unique<CSliderControl>(&host, item.id, item.rect, row.steps, host.Ui().Scaled(row.marginA),
+                                                     host.Ui().Scaled(row.marginB), item.caption, item.visible, item.shown,
                                                      item.disabled);
       if (const QString knob = item.Image(0); !knob.isEmpty()) slider->SetKnobImage(knob);
       return slider;
     }
     case ControlKind::kVerticalSlider: {
-      auto bar = std::make_unique<CVerticalSliderControl>(&host, item.id, item.rect, row.steps, Scaled(row.marginA),
-                                                          Scaled(row.marginB), item.caption, item.visible,
+      auto bar = std::make_unique<CVerticalSliderControl>(&host, item.id, item.rect, row.steps, host.Ui().Scaled(row.marginA),
+                                                          host.Ui().Scaled(row.marginB), item.caption, item.visible,
                                                           item.shown, item.disabled);
       LoadValueBar(*bar, item);
       return bar;
     }
     case ControlKind::kDpiValueShow: {
-      auto bar = std::make_unique<CDPIValueShowControl>(&host, item.id, item.rect, row.steps, Scaled(row.marginA),
-                                                        Scaled(row.marginB), item.caption, item.visible, item.shown,
+      auto bar = std::make_unique<CDPIValueShowControl>(&host, item.id, item.rect, row.steps, host.Ui().Scaled(row.marginA),
+                                                        host.Ui().Scaled(row.marginB), item.caption, item.visible, item.shown,
                                                         item.disabled);
       LoadValueBar(*bar, item);
       return bar;
     }
     case ControlKind::kValueBar: {
-      auto bar = std::make_unique<CValueBarControl>(&host, item.id, item.rect, row.steps, Scaled(row.marginA),
-                                                    Scaled(row.marginB), item.caption, item.visible, item.shown,
+      auto bar = std::make_unique<CValueBarControl>(&host, item.id, item.rect, row.steps, host.Ui().Scaled(row.marginA),
+                                                    host.Ui().Scaled(row.marginB), item.caption, item.visible, item.shown,
                                                     item.disabled);
       LoadValueBar(*bar, item);
       return bar;
@@ -237,17 +238,18 @@ std::vector<CControlBase*> BuildControls(CDlgBase& host, std::span<const Control
       const Item item{row,
                       k,
                       row.id + static_cast<unsigned>(k) * row.idStep,
-                      ScaledRect(design),
+                      host.Ui().ScaledRect(design),
                       (row.flags & kCreateInvisible) == 0,
                       (row.flags & kCreateHidden) == 0 && !hiddenByRun,
                       (row.flags & kCreateDisabled) != 0,
                       LanguageOrText(row, k, context),
-                      context};
+                      context,
+                      host.Ui()};
       std::unique_ptr<CControlBase> control = Make(host, item);
       if (!control) continue;
       if (row.fontHeight > 0) {
-        control->SetFont(Scaled(row.fontHeight),
-                         row.fontFace != nullptr ? QString::fromUtf8(row.fontFace) : UiFont().face);
+        control->SetFont(host.Ui().Scaled(row.fontHeight),
+                         row.fontFace != nullptr ? QString::fromUtf8(row.fontFace) : host.Ui().font.face);
       }
       control->repaintsWindow = (row.flags & kRepaintsWindow) != 0;
       if (CControlBase* added = host.AddControl(row.list, std::move(control))) built.push_back(added);

@@ -43,13 +43,13 @@ unsigned MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers
   return flags;
 }
 
-CDlgBase::CDlgBase(QWidget* parent)
-    : CWindowBase(parent, (parent != nullptr ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint),
+CDlgBase::CDlgBase(UiContext& ui, QWidget* parent)
+    : CWindowBase(ui, parent, (parent != nullptr ? Qt::Dialog : Qt::Window) | Qt::FramelessWindowHint),
       windowWidth(kDialogStyle.defaultWidth),
       windowHeight(kDialogStyle.defaultHeight),
       fillColor(kDialogStyle.defaultFill),
       frameSize(kDialogStyle.defaultFrameSize, kDialogStyle.defaultFrameSize) {
-  icon = EmbeddedIcon(kDialogStyle.iconResource);
+  icon = EmbeddedIcon(Ui(), kDialogStyle.iconResource);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -74,8 +74,8 @@ CDlgBase::~CDlgBase() {
 
 void CDlgBase::SetDesignSize(int width, int height) {
   designSize_ = QSize(width, height);
-  windowWidth = Scaled(width);
-  windowHeight = Scaled(height);
+  windowWidth = Ui().Scaled(width);
+  windowHeight = Ui().Scaled(height);
 }
 
 bool CDlgBase::AddControlOwned(int list, std::unique_ptr<CControlBase> control) {
@@ -121,7 +121,7 @@ void CDlgBase::ReleaseControlImages() {
 
 bool CDlgBase::SetFrameBitmap(int resourceId) {
   QSize size;
-  if (!LoadFrameBitmapResource(frameBitmap, resourceId, size)) return false;
+  if (!LoadFrameBitmapResource(Ui(), frameBitmap, resourceId, size)) return false;
   frameSize = size;
   AverageColour(frameBitmap, fillColor);
   return true;
@@ -129,7 +129,7 @@ bool CDlgBase::SetFrameBitmap(int resourceId) {
 
 bool CDlgBase::SetFrameBitmapFile(const QString& relativeName) {
   QSize size;
-  if (!LoadFrameBitmapFile(frameBitmap, relativeName, size)) return false;
+  if (!LoadFrameBitmapFile(Ui(), frameBitmap, relativeName, size)) return false;
   frameSize = size;
   AverageColour(frameBitmap, fillColor);
   return true;
@@ -137,7 +137,7 @@ bool CDlgBase::SetFrameBitmapFile(const QString& relativeName) {
 
 void CDlgBase::DrawFrame(QPainter& painter) {
   const QSize design = designSize_.isValid() ? designSize_ : frameSize;
-  DrawImage(painter, frameBitmap, {0, 0, Scaled(design.width()), Scaled(design.height())},
+  DrawImage(painter, frameBitmap, {0, 0, Ui().Scaled(design.width()), Ui().Scaled(design.height())},
             QRect(QPoint(0, 0), design));
 }
 
@@ -189,7 +189,7 @@ bool CDlgBase::OnInitDialog() {
   if (!icon.isNull()) setWindowIcon(icon);
   // Windows set their own title (the task bar shows it); a dialog without one takes its owner's.
   if (windowTitle().isEmpty() && parentWidget() != nullptr) setWindowTitle(parentWidget()->window()->windowTitle());
-  captionFont = MakeCaptionFont(logicalDpiY());
+  captionFont = Ui().MakeCaptionFont(logicalDpiY());
   setFixedSize(windowWidth, windowHeight);
   show();
   CreateControls(0, 0, width(), height());

@@ -26,10 +26,11 @@ class CDlgBase : public CWindowBase {
   static constexpr int kPopupSlotCount = 11;
   using ControlList = std::vector<std::unique_ptr<CControlBase>>;
 
-  explicit CDlgBase(QWidget* parent = nullptr);
+  // `ui` outlives the dialog: the program's context, or the one of the window that opens this one.
+  explicit CDlgBase(UiContext& ui, QWidget* parent = nullptr);
   ~CDlgBase() override;
 
-  // Sets the design size; the window is that times UiScale, truncated.
+  // Sets the design size; the window is that times the context's scale, truncated.
   void SetDesignSize(int width, int height);
   QSize DesignSize() const { return designSize_; }
 

@@ -8,10 +8,10 @@
 
 namespace pelrin {
 
-int ListRowHeight() { return Scaled(kListStyle.rowHeight); }
+int ListRowHeight(const UiContext& ui) { return ui.Scaled(kListStyle.rowHeight); }
 
-int VisibleListRows(int height) {
-  const float s = UiScale();
+int VisibleListRows(const UiContext& ui, int height) {
+  const float s = ui.scale;
   return static_cast<int>((static_cast<float>(height) + 10.0F * s) / (static_cast<float>(kListStyle.rowHeight) * s));
 }
 
@@ -22,12 +22,12 @@ CEditShowList::CEditShowList(CWindowBase* host, unsigned controlId, const Rect& 
     : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true) {}
 
 bool CEditShowList::SetFolderIcons(const QString& open, const QString& closed) {
-  bool both = LoadSkinImage(openIcon, open, iconWidth, iconHeight);
-  return LoadSkinImage(closedIcon, closed, iconWidth, iconHeight) && both;
+  bool both = LoadSkinImage(Ui(), openIcon, open, iconWidth, iconHeight);
+  return LoadSkinImage(Ui(), closedIcon, closed, iconWidth, iconHeight) && both;
 }
 
 TreeAddress CEditShowList::SelectAt(int y) {
-  const int row = (y - rect.top) / std::max(1, ListRowHeight());
+  const int row = (y - rect.top) / std::max(1, ListRowHeight(Ui()));
   TreeAddress address;
   if (model != nullptr && y >= rect.top && topRow + row < model->VisibleRowCount()) {
     selectedRow = topRow + row;
@@ -45,7 +45,7 @@ bool CEditShowList::OnLButtonDown(unsigned flags, int x, int y) {
   const TreeAddress address = SelectAt(y);
   if (model != nullptr && address.level >= 0) {
     const TreeNodeView node = model->Node(address);
-    if (node.hasChildren && x - rect.left < Scaled(iconWidth) * (address.level + 1)) {
+    if (node.hasChildren && x - rect.left < Ui().Scaled(iconWidth) * (address.level + 1)) {
       model->SetExpanded(address, !node.expanded);
     }
   }
@@ -54,7 +54,7 @@ bool CEditShowList::OnLButtonDown(unsigned flags, int x, int y) {
 
 bool CEditShowList::OnLButtonDblClk(unsigned, int x, int y) {
   if (disabled || !rect.Contains(x, y) || model == nullptr) return false;
-  const int row = topRow + (y - rect.top) / std::max(1, ListRowHeight());
+  const int row = topRow + (y - rect.top) / std::max(1, ListRowHeight(Ui()));
   if (row >= model->VisibleRowCount()) return false;
   const TreeAddress address = model->RowAddress(row);
   if (address.level < 0) return false;
@@ -74,7 +74,7 @@ bool CEditShowList::OnRButtonUp(unsigned, int x, int y) {
 
 void CEditShowList::MakeSelectionVisible() {
   const int rows = RowCount();
-  const int visibleRows = VisibleListRows(rect.Height());
+  const int visibleRows = VisibleListRows(Ui(), rect.Height());
   if (selectedRow == -1) {
     if (rows <= visibleRows) topRow = 0;
   } else if (selectedRow >= topRow + visibleRows) {
@@ -87,15 +87,15 @@ void CEditShowList::MakeSelectionVisible() {
 }
 
 void CEditShowList::Draw(QPainter& painter, const Rect&) {
-  const float s = UiScale();
+  const float s = Ui().scale;
   FillRect(painter, rect, kListStyle.background);
   if (model == nullptr) return;
   painter.setFont(font);
   painter.setPen(ToQColor(kListStyle.text));
-  const int rowHeight = ListRowHeight();
+  const int rowHeight = ListRowHeight(Ui());
   const int inset = Scaled(kListStyle.rowInset, s);
   const int indentStep = Scaled(iconWidth + 3, s);
-  const int rows = std::min(VisibleListRows(rect.Height()), model->VisibleRowCount() - topRow);
+  const int rows = std::min(VisibleListRows(Ui(), rect.Height()), model->VisibleRowCount() - topRow);
   for (int r = 0; r < rows; ++r) {
     const int modelRow = topRow + r;
     const Rect row{rect.left + inset, rect.top + rowHeight * r, rect.right - inset, rect.top + rowHeight * (r + 1)};
@@ -147,9 +147,9 @@ CImageShowList::CImageShowList(CWindowBase* host, unsigned controlId, const Rect
     : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true) {}
 
 bool CImageShowList::SetIcons(const QString& keyDown, const QString& keyUp, const QString& delay) {
-  bool all = LoadSkinImage(keyDownIcon, keyDown, iconWidth, iconHeight);
-  all = LoadSkinImage(keyUpIcon, keyUp, iconWidth, iconHeight) && all;
-  return LoadSkinImage(delayIcon, delay, iconWidth, iconHeight) && all;
+  bool all = LoadSkinImage(Ui(), keyDownIcon, keyDown, iconWidth, iconHeight);
+  all = LoadSkinImage(Ui(), keyUpIcon, keyUp, iconWidth, iconHeight) && all;
+  return LoadSkinImage(Ui(), delayIcon, delay, iconWidth, iconHeight) && all;
 }
 
 int CImageShowList::RowCount() const {
@@ -159,7 +159,7 @@ int CImageShowList::RowCount() const {
 bool CImageShowList::OnLButtonDown(unsigned flags, int x, int y) {
   if (disabled || !rect.Contains(x, y)) return false;
   CButtonBase::OnLButtonDown(flags, x, y);
-  const int row = topRow + (y - rect.top) / std::max(1, ListRowHeight());
+  const int row = topRow + (y - rect.top) / std::max(1, ListRowHeight(Ui()));
   if (row < RowCount()) selectedRow = row;
   return true;
 }
@@ -171,12 +171,12 @@ bool CImageShowList::OnLButtonDblClk(unsigned, int x, int y) {
 }
 
 void CImageShowList::Draw(QPainter& painter, const Rect&) {
-  const float s = UiScale();
+  const float s = Ui().scale;
   FillRect(painter, rect, kListStyle.background);
   if (model == nullptr) return;
   painter.setFont(font);
-  const int rowHeight = ListRowHeight();
-  const int rows = std::min(VisibleListRows(rect.Height()), RowCount() - topRow);
+  const int rowHeight = ListRowHeight(Ui());
+  const int rows = std::min(VisibleListRows(Ui(), rect.Height()), RowCount() - topRow);
   for (int r = 0; r < rows; ++r) {
     const int index = topRow + r;
     const Rect row{rect.left + Scaled(kListStyle.actionRowIndent, s), rect.top + rowHeight * r,

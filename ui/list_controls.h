@@ -35,8 +35,8 @@ class ITreeListModel {
 };
 
 // A list row's height and how many rows fit in a list of `height` pixels.
-int ListRowHeight();
-int VisibleListRows(int height);
+int ListRowHeight(const UiContext& ui);
+int VisibleListRows(const UiContext& ui, int height);
 
 struct ClickPosition {
   int x;

@@ -33,10 +33,10 @@ unsigned CWndPopup::FocusLossMessage(int kind) {
   return 0;
 }
 
-CWndPopup::CWndPopup(int kind)
-    : CWindowBase(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+CWndPopup::CWndPopup(UiContext& ui, int kind)
+    : CWindowBase(ui, nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       popupKind(kind),
-      font(MakeFont(UiFont().height, UiFont().face)) {
+      font(MakeFont(ui.font.height, ui.font.face)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -160,15 +160,15 @@ void CWndPopup::closeEvent(QCloseEvent* event) {
 
 // ---- CListPopup ----
 
-CListPopup::CListPopup(int kind, int width, const QRect& source)
-    : CWndPopup(kind), itemWidth(width), imageSource(source) {}
+CListPopup::CListPopup(UiContext& ui, int kind, int width, const QRect& source)
+    : CWndPopup(ui, kind), itemWidth(width), imageSource(source) {}
 
 bool CListPopup::SetItemImages(const QString& normal, const QString& highlighted, const QString& subNormal,
                                const QString& subHighlighted) {
-  bool all = LoadSkinImage(normalImage, normal, imageWidth, imageHeight);
-  all = LoadSkinImage(highlightImage, highlighted, imageWidth, imageHeight) && all;
-  all = LoadSkinImage(subNormalImage, subNormal, imageWidth, imageHeight) && all;
-  return LoadSkinImage(subHighlightImage, subHighlighted, imageWidth, imageHeight) && all;
+  bool all = LoadSkinImage(Ui(), normalImage, normal, imageWidth, imageHeight);
+  all = LoadSkinImage(Ui(), highlightImage, highlighted, imageWidth, imageHeight) && all;
+  all = LoadSkinImage(Ui(), subNormalImage, subNormal, imageWidth, imageHeight) && all;
+  return LoadSkinImage(Ui(), subHighlightImage, subHighlighted, imageWidth, imageHeight) && all;
 }
 
 void CListPopup::AddItem(const QString& itemText, int value, bool separator, bool subMenu) {
@@ -182,7 +182,7 @@ void CListPopup::AddItem(const QString& itemText, int value, bool separator, boo
 }
 
 void CListPopup::LayoutItems() {
-  const float s = UiScale();
+  const float s = Ui().scale;
   int y = Scaled(1.0, s);
   const int left = Scaled(1.0, s);
   const int right = Scaled(itemWidth, s);

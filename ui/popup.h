@@ -14,7 +14,8 @@ namespace pelrin {
 
 class CWndPopup : public CWindowBase {
  public:
-  explicit CWndPopup(int kind);
+  // `ui`: the context of the window that opens the popup.
+  CWndPopup(UiContext& ui, int kind);
   ~CWndPopup() override;
 
   // Shows the popup at the top-left of `screenRect` as a tool window of `owner`; the popup reports its
@@ -85,7 +86,7 @@ struct PopupResult {
 // A vertical list of items `itemWidth` design pixels wide, with highlight following the pointer.
 class CListPopup : public CWndPopup {
  public:
-  CListPopup(int kind, int itemWidth, const QRect& imageSource);
+  CListPopup(UiContext& ui, int kind, int itemWidth, const QRect& imageSource);
   // Item backgrounds: normal, highlighted, sub-menu normal, sub-menu highlighted.
   bool SetItemImages(const QString& normal, const QString& highlighted, const QString& subNormal,
                      const QString& subHighlighted);

@@ -13,45 +13,14 @@
 #include <optional>
 #include <tuple>
 
-#include "settings/language.h"
 #include "ui/ui_scale.h"
 
 namespace pelrin {
 namespace {
 
-QString& AppFolderOverride() {
-  static QString folder;
-  return folder;
-}
-
-QStringList& Missing() {
-  static QStringList missing;
-  return missing;
-}
-
-UiFontSpec& CurrentUiFont() {
-  static UiFontSpec font{QStringView(u"宋体").toString(), 12, 134};
-  return font;
-}
-
-}  // namespace
-
-QString AppFolder() {
-  if (!AppFolderOverride().isEmpty()) return AppFolderOverride();
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/');
-}
-
-void SetAppFolder(const QString& folder) {
-  AppFolderOverride() = folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
-QString SkinPath(const QString& relativeName) {
-  QString name = relativeName;
-  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return AppFolder() + name;
-}
-
-namespace {
+// The caches below hold immutable data keyed by path or id (decoded pixels, sizes, embedded images,
+// fonts), so they are shared by the whole process; what differs between two programs or two tests (the
+// folder, the scale, the font, the missing list) lives in each UiContext.
 
 // A window loads the same few skin files for dozens of controls: each file's size is read once and
 // its pixels are decoded once and shared (QImage copies share their data until one is changed).
@@ -184,12 +153,9 @@ const QImage& SkinImage::Scaled(const QRect& source, const QSize& size) const {
   return cache_[slot].image;
 }
 
-QStringList MissingSkinFiles() { return Missing(); }
-void ClearMissingSkinFiles() { Missing().clear(); }
-
-bool LoadSkinImage(SkinImage& slot, const QString& relativeName, int& width, int& height) {
-  if (!slot.LoadFile(SkinPath(relativeName))) {
-    Missing().append(relativeName);
+bool LoadSkinImage(UiContext& ui, SkinImage& slot, const QString& relativeName, int& width, int& height) {
+  if (!slot.LoadFile(ui.SkinPath(relativeName))) {
+    ui.missingSkinFiles.append(relativeName);
     return false;
   }
   width = slot.Width();
@@ -210,7 +176,7 @@ QByteArray RunResourceBytes(int id) {
              : resource.uncompressedData();
 }
 
-QImage LoadEmbeddedImageOnce(int id) {
+QImage LoadEmbeddedImageOnce(UiContext& ui, int id) {
   if (QByteArray runs = RunResourceBytes(id); !runs.isEmpty()) {
     SkinImage decoded;
     if (decoded.SetRuns(std::move(runs))) return decoded.Image().copy();
@@ -222,29 +188,29 @@ QImage LoadEmbeddedImageOnce(int id) {
       if (!image.isNull()) return image;
     }
   }
-  Missing().append(QStringLiteral(":/pelrin/res/%1").arg(id));
+  ui.missingSkinFiles.append(QStringLiteral(":/pelrin/res/%1").arg(id));
   return {};
 }
 
 }  // namespace
 
-QImage LoadEmbeddedImage(int id) {
+QImage LoadEmbeddedImage(UiContext& ui, int id) {
   // Every window asks for the program icon: small images are decoded once and kept; large ones (a
   // dialog's picture) are freed with the dialog. Never destroyed: images must not outlive the
   // application object at exit.
   constexpr qsizetype kKeptBytes = 256 * 256 * 4;
   static auto& kept = *new std::map<int, QImage>;
   if (auto found = kept.find(id); found != kept.end()) return found->second;
-  QImage image = LoadEmbeddedImageOnce(id);
+  QImage image = LoadEmbeddedImageOnce(ui, id);
   if (!image.isNull() && image.sizeInBytes() <= kKeptBytes) kept.emplace(id, image);
   return image;
 }
 
-QIcon EmbeddedIcon(int id) {
+QIcon EmbeddedIcon(UiContext& ui, int id) {
   // Never destroyed: pixmaps must not outlive the application object at exit.
   static auto& made = *new std::map<int, QIcon>;
   if (auto found = made.find(id); found != made.end()) return found->second;
-  const QImage image = LoadEmbeddedImage(id);
+  const QImage image = LoadEmbeddedImage(ui, id);
   return made.emplace(id, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image))).first->second;
 }
 
@@ -256,8 +222,8 @@ bool SetStripImage(SkinImage& slot, QImage image, int& frameWidth, int& frameHei
   return true;
 }
 
-bool LoadStripImage(SkinImage& slot, int id, int& frameWidth, int& frameHeight) {
-  return SetStripImage(slot, LoadEmbeddedImage(id), frameWidth, frameHeight);
+bool LoadStripImage(UiContext& ui, SkinImage& slot, int id, int& frameWidth, int& frameHeight) {
+  return SetStripImage(slot, LoadEmbeddedImage(ui, id), frameWidth, frameHeight);
 }
 
 QImage ToFrameBitmap(const QImage& image) {
@@ -279,19 +245,19 @@ bool SetFrame(SkinImage& frame, const QImage& loaded, QSize& size) {
 }
 }  // namespace
 
-bool LoadFrameBitmapFile(SkinImage& frame, const QString& relativeName, QSize& size) {
-  if (SetFrame(frame, ReadImage(SkinPath(relativeName)), size)) return true;
-  Missing().append(relativeName);
+bool LoadFrameBitmapFile(UiContext& ui, SkinImage& frame, const QString& relativeName, QSize& size) {
+  if (SetFrame(frame, ReadImage(ui.SkinPath(relativeName)), size)) return true;
+  ui.missingSkinFiles.append(relativeName);
   return false;
 }
 
-bool LoadFrameBitmapResource(SkinImage& frame, int id, QSize& size) {
+bool LoadFrameBitmapResource(UiContext& ui, SkinImage& frame, int id, QSize& size) {
   // A frame stored as runs is drawn from them; only the rows a repaint covers are ever decoded.
   if (QByteArray runs = RunResourceBytes(id); !runs.isEmpty() && frame.SetRuns(std::move(runs))) {
     size = QSize(frame.Width(), frame.Height());
     return true;
   }
-  return SetFrame(frame, LoadEmbeddedImage(id), size);
+  return SetFrame(frame, LoadEmbeddedImage(ui, id), size);
 }
 
 bool AverageColour(const QImage& image, ColorRef& colour) {
@@ -401,16 +367,6 @@ void DrawTextFlags(QPainter& painter, const Rect& rect, const QString& text, uns
   painter.drawText(rect.ToQRect(), align, shown);
 }
 
-const UiFontSpec& UiFont() { return CurrentUiFont(); }
-void SetUiFont(UiFontSpec font) { CurrentUiFont() = std::move(font); }
-
-UiFontSpec ChooseUiFont(const std::u16string& languageName, float scale) {
-  if (languageName == u"中文") return {QStringView(u"宋体").toString(), Scaled(12.0, scale), 134};
-  return {QStringLiteral("Tahoma"), Scaled(16.0, scale), 1};
-}
-
-void RefreshUiFont() { SetUiFont(ChooseUiFont(LanguageEntry(0), UiScale())); }
-
 QFont MakeFont(int height, const QString& face, int weight) {
   // Controls are created in the hundreds with a handful of fonts; measuring each face once is enough.
   // Never destroyed: fonts must not outlive the application object at exit.
@@ -430,15 +386,6 @@ QFont MakeFont(int height, const QString& face, int weight) {
     if (line > height) font.setPixelSize(std::max(1, height * height / line));
   }
   made.emplace(key, font);
-  return font;
-}
-
-QFont MakeCaptionFont(int logicalDpiY) { return MakeFont(-(10 * logicalDpiY / 72), UiFont().face, 600); }
-
-QFont MakePointFont() {
-  const int tenths = static_cast<int>(UiScale() * 100.0F / DpiRatio());
-  QFont font(QStringLiteral("Tahoma"));
-  font.setPointSizeF(tenths / 10.0);
   return font;
 }
 

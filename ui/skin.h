@@ -1,4 +1,5 @@
-// Skin images and fonts: where images come from, how they are loaded, cached and drawn, and the shared fonts.
+// Skin images and fonts: how images are loaded (from the folder and into the missing list of a UiContext),
+// cached and drawn, and the fonts.
 #pragma once
 
 #include <QFont>
@@ -13,15 +14,10 @@
 #include <vector>
 
 #include "skins/run_file.h"
+#include "ui/ui_context.h"
 #include "ui/window_types.h"
 
 namespace pelrin {
-
-// Folder of the executable with a trailing slash; every skin path is relative to it.
-QString AppFolder();
-void SetAppFolder(const QString& folder);  // tests and tools point it elsewhere
-// AppFolder() + a relative skin name; backslashes in the name are taken as separators.
-QString SkinPath(const QString& relativeName);
 
 // One loaded image and the scaled copies drawn from it. Drawing the same part at the same size again
 // reuses the copy, so a repaint does not rescale anything. A skin file is decoded when it is first
@@ -61,28 +57,25 @@ class SkinImage {
   mutable std::size_t nextSlot_ = 0;
 };
 
-// Loads a skin file into `slot`. On success records the image size in width/height and returns true;
-// on failure the slot is left empty and the sizes unchanged.
-bool LoadSkinImage(SkinImage& slot, const QString& relativeName, int& width, int& height);
+// Loads a skin file of `ui`'s folder into `slot`. On success records the image size in width/height and
+// returns true; on failure the slot is left empty, the sizes unchanged and the name added to `ui`'s
+// missing list.
+bool LoadSkinImage(UiContext& ui, SkinImage& slot, const QString& relativeName, int& width, int& height);
 
-// Skin files and embedded images that failed to load since the list was last cleared, in order.
-QStringList MissingSkinFiles();
-void ClearMissingSkinFiles();
-
-// The executable's embedded image `id` (":/pelrin/res/<id>.pixels", ".png" or ".bmp"); null when missing.
-// A stored pixel file is not decoded: the image reads the executable's own pages where it can.
-QImage LoadEmbeddedImage(int id);
+// The executable's embedded image `id` (":/pelrin/res/<id>.runs", ".png" or ".bmp"); null when missing,
+// and then added to `ui`'s missing list.
+QImage LoadEmbeddedImage(UiContext& ui, int id);
 // Embedded image `id` as an icon, made once and shared by every window; a null icon when missing.
-QIcon EmbeddedIcon(int id);
+QIcon EmbeddedIcon(UiContext& ui, int id);
 // A three-state strip from embedded image `id`: per-state width = image width / 3 (rounded down).
-bool LoadStripImage(SkinImage& slot, int id, int& frameWidth, int& frameHeight);
+bool LoadStripImage(UiContext& ui, SkinImage& slot, int id, int& frameWidth, int& frameHeight);
 // Splits a loaded strip image; false for a null image.
 bool SetStripImage(SkinImage& slot, QImage image, int& frameWidth, int& frameHeight);
 
 // Frame bitmaps are opaque: transparent pixels become black.
 QImage ToFrameBitmap(const QImage& image);
-bool LoadFrameBitmapFile(SkinImage& frame, const QString& relativeName, QSize& size);
-bool LoadFrameBitmapResource(SkinImage& frame, int id, QSize& size);
+bool LoadFrameBitmapFile(UiContext& ui, SkinImage& frame, const QString& relativeName, QSize& size);
+bool LoadFrameBitmapResource(UiContext& ui, SkinImage& frame, int id, QSize& size);
 // Integer mean of red, green and blue over every pixel; false for an empty image.
 bool AverageColour(const QImage& image, ColorRef& colour);
 bool AverageColour(const SkinImage& image, ColorRef& colour);
@@ -96,24 +89,7 @@ void FillRect(QPainter& painter, const Rect& rect, ColorRef colour);
 // Draws text in `rect` with the given layout flags (kDt...), in the painter's font and pen.
 void DrawTextFlags(QPainter& painter, const Rect& rect, const QString& text, unsigned format);
 
-// The default control font.
-struct UiFontSpec {
-  QString face;
-  int height = 0;
-  int charset = 0;
-};
-const UiFontSpec& UiFont();
-void SetUiFont(UiFontSpec font);
-// The font for a language whose entry 0 is `languageName`, at `scale`.
-UiFontSpec ChooseUiFont(const std::u16string& languageName, float scale);
-// Recomputes UiFont from language entry 0 and UiScale; the app calls it after loading the language.
-void RefreshUiFont();
-
 // A font whose line (cell) height is `height` pixels, in `face`; a negative height is the em size.
 QFont MakeFont(int height, const QString& face, int weight = 400);
-// The caption font of a dialog: UiFont's face, 10 points at the given vertical dots per inch, weight 600.
-QFont MakeCaptionFont(int logicalDpiY);
-// The font of embedded edit boxes: 0.1 points times UiScale * 100 / DpiRatio, "Tahoma".
-QFont MakePointFont();
 
 }  // namespace pelrin

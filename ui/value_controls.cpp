@@ -45,7 +45,7 @@ CStaticImage::CStaticImage(CWindowBase* host, unsigned controlId, const Rect& co
                            bool isVisible, bool isShown)
     : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, true, true) {}
 
-bool CStaticImage::SetImage(const QString& file) { return LoadSkinImage(image, file, imageWidth, imageHeight); }
+bool CStaticImage::SetImage(const QString& file) { return LoadSkinImage(Ui(), image, file, imageWidth, imageHeight); }
 
 void CStaticImage::Draw(QPainter& painter, const Rect&) {
   DrawImage(painter, image, rect, QRect(frameIndex * imageWidth, 0, imageWidth, imageHeight));
@@ -73,14 +73,14 @@ CBattery::CBattery(CWindowBase* host, unsigned controlId, const Rect& controlRec
 
 bool CBattery::SetImages(const QString& full, const QString& empty, const QString& charging,
                          const QString& overlay) {
-  bool all = LoadSkinImage(fullImage, full, imageWidth, imageHeight);
-  all = LoadSkinImage(emptyImage, empty, imageWidth, imageHeight) && all;
-  all = LoadSkinImage(chargingImage, charging, imageWidth, imageHeight) && all;
-  return LoadSkinImage(overlayImage, overlay, imageWidth, imageHeight) && all;
+  bool all = LoadSkinImage(Ui(), fullImage, full, imageWidth, imageHeight);
+  all = LoadSkinImage(Ui(), emptyImage, empty, imageWidth, imageHeight) && all;
+  all = LoadSkinImage(Ui(), chargingImage, charging, imageWidth, imageHeight) && all;
+  return LoadSkinImage(Ui(), overlayImage, overlay, imageWidth, imageHeight) && all;
 }
 
 void CBattery::Draw(QPainter& painter, const Rect&) {
-  const float s = UiScale();
+  const float s = Ui().scale;
   const QRect whole(0, 0, imageWidth, imageHeight);
   switch (batteryMode) {
     case kOnBattery: {
@@ -146,7 +146,7 @@ void CSliderControl::PlaceKnob() {
   knobRect = {p - leftMargin, rect.top, p + rightMargin, rect.bottom};
 }
 
-bool CSliderControl::SetKnobImage(const QString& file) { return LoadSkinImage(knobImage, file, knobWidth, knobHeight); }
+bool CSliderControl::SetKnobImage(const QString& file) { return LoadSkinImage(Ui(), knobImage, file, knobWidth, knobHeight); }
 
 void CSliderControl::SetValue(int step) {
   value = std::clamp(step, 0, static_cast<int>(steps.size()) - 1);
@@ -210,7 +210,7 @@ bool CSliderControl::OnLButtonUp(unsigned, int x, int y) {
 }
 
 void CSliderControl::Draw(QPainter& painter, const Rect&) {
-  const float s = UiScale();
+  const float s = Ui().scale;
   const int width = Scaled(knobWidth, s);
   const int height = Scaled(knobHeight, s);
   int x = steps[static_cast<std::size_t>(value)] - leftMargin;
@@ -231,10 +231,10 @@ CValueBarControl::CValueBarControl(CWindowBase* host, unsigned controlId, const 
       bottomMargin(marginBottom) {}
 
 bool CValueBarControl::SetFillImage(const QString& file) {
-  return LoadSkinImage(fillImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), fillImage, file, imageWidth, imageHeight);
 }
 bool CValueBarControl::SetBackgroundImage(const QString& file) {
-  return LoadSkinImage(backgroundImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), backgroundImage, file, imageWidth, imageHeight);
 }
 
 int CValueBarControl::ValueAt(int y) const {
@@ -246,7 +246,7 @@ int CValueBarControl::ValueAt(int y) const {
 }
 
 void CValueBarControl::Draw(QPainter& painter, const Rect&) {
-  const float s = UiScale();
+  const float s = Ui().scale;
   const QRect whole(0, 0, imageWidth, imageHeight);
   DrawImage(painter, backgroundImage,
             {rect.left, rect.top, rect.left + Scaled(imageWidth, s), rect.top + Scaled(imageHeight, s)}, whole);
@@ -298,14 +298,14 @@ CTabControl::CTabControl(CWindowBase* host, unsigned controlId, const Rect& cont
       selection(tabs) {}
 
 bool CTabControl::SetNormalImage(const QString& file) {
-  return LoadSkinImage(normalImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
 }
-bool CTabControl::SetHoverImage(const QString& file) { return LoadSkinImage(hoverImage, file, imageWidth, imageHeight); }
+bool CTabControl::SetHoverImage(const QString& file) { return LoadSkinImage(Ui(), hoverImage, file, imageWidth, imageHeight); }
 bool CTabControl::SetSelectedImage(const QString& file) {
-  return LoadSkinImage(selectedImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), selectedImage, file, imageWidth, imageHeight);
 }
 bool CTabControl::SetSelectedHoverImage(const QString& file) {
-  return LoadSkinImage(selectedHoverImage, file, imageWidth, imageHeight);
+  return LoadSkinImage(Ui(), selectedHoverImage, file, imageWidth, imageHeight);
 }
 void CTabControl::SetTextInset(int leftPixels, int rightPixels) {
   leftInset = leftPixels;
@@ -347,8 +347,8 @@ CVScrollBar::CVScrollBar(CWindowBase* host, unsigned controlId, const Rect& cont
 }
 
 bool CVScrollBar::LoadArrows() {
-  return SetArrowImages(LoadEmbeddedImage(kScrollBarStyle.upArrowResource),
-                        LoadEmbeddedImage(kScrollBarStyle.downArrowResource));
+  return SetArrowImages(LoadEmbeddedImage(Ui(), kScrollBarStyle.upArrowResource),
+                        LoadEmbeddedImage(Ui(), kScrollBarStyle.downArrowResource));
 }
 
 bool CVScrollBar::SetArrowImages(QImage up, QImage down) {
@@ -365,7 +365,7 @@ void CVScrollBar::SetControlRect(const Rect& newRect) {
 
 void CVScrollBar::Layout() {
   // The arrows take their drawn height at every scale, so a click on any part of an arrow hits it.
-  const int arrow = Scaled(frameHeight);
+  const int arrow = Ui().Scaled(frameHeight);
   trackTop_ = rect.top + arrow;
   trackBottom_ = std::max(trackTop_, rect.bottom - arrow - 1);
   PlaceThumb();
@@ -465,7 +465,7 @@ bool CVScrollBar::OnLButtonUp(unsigned, int x, int y) {
 }
 
 void CVScrollBar::Draw(QPainter& painter, const Rect&) {
-  const float s = UiScale();
+  const float s = Ui().scale;
   FillRect(painter, rect, kScrollBarStyle.track);
   const int arrowWidth = Scaled(frameWidth, s);
   const int arrowHeight = Scaled(frameHeight, s);

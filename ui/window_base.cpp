@@ -21,7 +21,7 @@ class PostedMessage : public QEvent {
 
 }  // namespace
 
-CWindowBase::CWindowBase(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+CWindowBase::CWindowBase(UiContext& ui, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), ui_(&ui) {}
 
 CWindowBase::~CWindowBase() = default;
 

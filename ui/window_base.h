@@ -1,4 +1,5 @@
-// A toolkit window: messages sent and posted to it by number, numbered timers, invalidation.
+// A toolkit window: messages sent and posted to it by number, numbered timers, invalidation, and the
+// program's UiContext it draws with.
 #pragma once
 
 #include <QBasicTimer>
@@ -6,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "ui/ui_context.h"
 #include "ui/window_types.h"
 
 namespace pelrin {
@@ -14,8 +16,12 @@ using MessageHandler = std::function<LRESULT(WPARAM, LPARAM)>;
 
 class CWindowBase : public QWidget {
  public:
-  explicit CWindowBase(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+  // `ui` outlives the window: the program's context, or the one of the window that opens this one.
+  explicit CWindowBase(UiContext& ui, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
   ~CWindowBase() override;
+
+  // The context the window and its controls scale, draw and load skins with.
+  UiContext& Ui() const { return *ui_; }
 
   // Maps a message number to its handler; a later mapping replaces an earlier one.
   void OnMessage(unsigned message, MessageHandler handler);
@@ -43,6 +49,7 @@ class CWindowBase : public QWidget {
   void timerEvent(QTimerEvent* event) override;
 
  private:
+  UiContext* ui_;
   std::map<unsigned, MessageHandler> handlers_;
   std::map<unsigned, QBasicTimer> timers_;
   std::map<unsigned, std::function<void()>> timerHandlers_;

@@ -23,7 +23,7 @@ namespace {
 struct BusyProfile final : SyncModel {
   BusyProfile() {
     BuildDpiTable(0x3395, table);
-    profile = DefaultProfileRecord(0, 0x3395);
+    profile = DefaultProfileRecord(0, 0x3395, language);
     profile.Lighting1ModeValue[0] = 6;
     for (int m = 0; m < 3; ++m) {
       MacroItem item;
@@ -45,8 +45,10 @@ struct BusyProfile final : SyncModel {
   ProfileRecord& ActiveProfile() override { return profile; }
   const DpiTable& DpiTableInForce() const override { return table; }
   const MacroLibrary& Library() const override { return library; }
+  const LanguageTable& Texts() const override { return language; }
 
   ProfileRecord profile;
+  LanguageTable language;
   DpiTable table;
   MacroLibrary library;
 };
@@ -56,7 +58,7 @@ void BM_FullProfileEncode(benchmark::State& state) {
   for (auto _ : state) {
     ProfileRecord record = busy.profile;
     SequenceCounter sequence;
-    benchmark::DoNotOptimize(BuildFullProfileFrames(record, busy.table, busy.library, sequence));
+    benchmark::DoNotOptimize(BuildFullProfileFrames(record, busy.table, busy.library, busy.language, sequence));
   }
 }
 BENCHMARK(BM_FullProfileEncode)->Unit(benchmark::kMicrosecond);
@@ -135,6 +137,7 @@ struct AlternatingProfiles final : SyncModel {
   ProfileRecord& ActiveProfile() override { return showSecond ? second : busy.profile; }
   const DpiTable& DpiTableInForce() const override { return busy.table; }
   const MacroLibrary& Library() const override { return busy.library; }
+  const LanguageTable& Texts() const override { return busy.language; }
 
   BusyProfile busy;
   ProfileRecord second;

@@ -21,8 +21,8 @@ const Folders& PreparedFolders() {
     const auto root = BenchRoot();
     std::filesystem::remove_all(root);
     Folders f = PrepareFolders(root);
-    SettingsModel model = MakeSettingsModel(f.data);
     LanguageTable language;
+    SettingsModel model = MakeSettingsModel(f.data, language);
     static_cast<void>(LoadAtStartup(f, model, {}, language, [](const char*) -> const char* { return nullptr; }));
     std::atexit([] { std::filesystem::remove_all(BenchRoot()); });
     return f;
@@ -32,8 +32,9 @@ const Folders& PreparedFolders() {
 
 void LoadSettingsAndFiveProfiles(benchmark::State& state) {
   const Folders& folders = PreparedFolders();
+  const LanguageTable language;
   for (auto _ : state) {
-    SettingsModel model = MakeSettingsModel(folders.data);
+    SettingsModel model = MakeSettingsModel(folders.data, language);
     benchmark::DoNotOptimize(LoadSettingsAndProfiles(model));
   }
 }
@@ -58,7 +59,8 @@ void LoadEverythingAtStartup(benchmark::State& state) {
 BENCHMARK(LoadEverythingAtStartup)->Unit(benchmark::kMicrosecond);
 
 void SaveSettingsFile(benchmark::State& state) {
-  SettingsModel model = MakeSettingsModel(PreparedFolders().data);
+  const LanguageTable language;
+  SettingsModel model = MakeSettingsModel(PreparedFolders().data, language);
   static_cast<void>(LoadSettingsAndProfiles(model));
   for (auto _ : state) benchmark::DoNotOptimize(SaveAppSettings(model));
 }
@@ -66,14 +68,15 @@ BENCHMARK(SaveSettingsFile)->Unit(benchmark::kMicrosecond);
 
 // Each save is flushed to disk before it replaces the old file, so this is mostly fsync.
 void SaveFiveProfiles(benchmark::State& state) {
-  SettingsModel model = MakeSettingsModel(PreparedFolders().data);
+  const LanguageTable language;
+  SettingsModel model = MakeSettingsModel(PreparedFolders().data, language);
   static_cast<void>(LoadSettingsAndProfiles(model));
   for (auto _ : state) benchmark::DoNotOptimize(WriteAllProfiles(model));
 }
 BENCHMARK(SaveFiveProfiles)->Unit(benchmark::kMicrosecond);
 
 void EncodeAndParseOneProfileInMemory(benchmark::State& state) {
-  const ProfileRecord record = DefaultProfileRecord(0, kDefaultSensorCode);
+  const ProfileRecord record = DefaultProfileRecord(0, kDefaultSensorCode, LanguageTable{});
   for (auto _ : state) {
     const std::string bytes = EncodeProfileFile(record);
     ProfileRecord read;

@@ -36,7 +36,7 @@ QApplication& App() {
 
 class MainSizedHost : public CDlgBase {
  public:
-  MainSizedHost() { SetDesignSize(1127, 740); }
+  explicit MainSizedHost(UiContext& ui) : CDlgBase(ui) { SetDesignSize(1127, 740); }
   void Build(const QString& folder) {
     const auto image = [&](const char* name, int w, int h, QColor colour) {
       QImage picture(w, h, QImage::Format_ARGB32);
@@ -62,7 +62,7 @@ class MainSizedHost : public CDlgBase {
     // 60 text buttons, 40 combos, 20 radios, 10 headers, 10 check boxes, 10 images: 150 image controls.
     for (int k = 0; k < 60; ++k) {
       const int x = 20 + (k % 12) * 90, y = 40 + (k / 12) * 30;
-      auto b = std::make_unique<CImageButton>(this, id++, Rect{Scaled(x), Scaled(y), Scaled(x + 69), Scaled(y + 20)},
+      auto b = std::make_unique<CImageButton>(this, id++, Rect{Ui().Scaled(x), Ui().Scaled(y), Ui().Scaled(x + 69), Ui().Scaled(y + 20)},
                                               QStringLiteral("Button %1").arg(k), kDtCenter, true, true, false);
       b->SetNormalImage(buttonNormal);
       b->SetHoverImage(buttonHover);
@@ -70,7 +70,7 @@ class MainSizedHost : public CDlgBase {
     }
     for (int k = 0; k < 40; ++k) {
       const int x = 20 + (k % 5) * 180, y = 200 + (k / 5) * 28;
-      auto c = std::make_unique<CComboButton>(this, id++, Rect{Scaled(x), Scaled(y), Scaled(x + 162), Scaled(y + 21)},
+      auto c = std::make_unique<CComboButton>(this, id++, Rect{Ui().Scaled(x), Ui().Scaled(y), Ui().Scaled(x + 162), Ui().Scaled(y + 21)},
                                               1028, QStringLiteral("Disable"), QString(), kDtCenter, true, true, false);
       c->SetNormalImage(comboNormal);
       c->SetHoverImage(comboHover);
@@ -79,7 +79,7 @@ class MainSizedHost : public CDlgBase {
     for (int k = 0; k < 20; ++k) {
       const int x = 20 + (k % 10) * 76, y = 440 + (k / 10) * 76;
       auto r = std::make_unique<CRadioButton>(this, 3030 + static_cast<unsigned>(k % 4),
-                                              Rect{Scaled(x), Scaled(y), Scaled(x + 72), Scaled(y + 72)}, QString(),
+                                              Rect{Ui().Scaled(x), Ui().Scaled(y), Ui().Scaled(x + 72), Ui().Scaled(y + 72)}, QString(),
                                               true, true, false);
       r->SetNormalImage(radio);
       r->SetHoverImage(radio);
@@ -88,17 +88,17 @@ class MainSizedHost : public CDlgBase {
     }
     for (int k = 0; k < 10; ++k) {
       const int y = 37 + k * 30;
-      auto h = std::make_unique<CCheckButton>(this, id++, Rect{Scaled(846), Scaled(y), Scaled(1108), Scaled(y + 25)},
+      auto h = std::make_unique<CCheckButton>(this, id++, Rect{Ui().Scaled(846), Ui().Scaled(y), Ui().Scaled(1108), Ui().Scaled(y + 25)},
                                               QStringLiteral("Header %1").arg(k), kDtLeft, true, true, false);
       h->SetNormalImage(header);
       h->SetHoverImage(header);
       h->SetDownImage(header);
       AddControl(1, std::move(h));
-      auto c = std::make_unique<CCheckButton>(this, id++, Rect{Scaled(820), Scaled(y + 5), Scaled(835), Scaled(y + 20)},
+      auto c = std::make_unique<CCheckButton>(this, id++, Rect{Ui().Scaled(820), Ui().Scaled(y + 5), Ui().Scaled(835), Ui().Scaled(y + 20)},
                                               QString(), 0, true, true, false);
       c->SetNormalImage(check);
       AddControl(1, std::move(c));
-      auto d = std::make_unique<CStaticImage>(this, 3401, Rect{Scaled(800), Scaled(y + 8), Scaled(808), Scaled(y + 16)},
+      auto d = std::make_unique<CStaticImage>(this, 3401, Rect{Ui().Scaled(800), Ui().Scaled(y + 8), Ui().Scaled(808), Ui().Scaled(y + 16)},
                                               QString(), true, true);
       d->SetImage(dot);
       AddControl(1, std::move(d));
@@ -106,7 +106,7 @@ class MainSizedHost : public CDlgBase {
     // 20 frames of three-state strips, as the indicators and arrows draw them.
     for (int k = 0; k < 20; ++k) {
       const int x = 20 + (k % 10) * 50, y = 620 + (k / 10) * 40;
-      auto s = std::make_unique<CStaticImage>(this, 3402, Rect{Scaled(x), Scaled(y), Scaled(x + 40), Scaled(y + 24)},
+      auto s = std::make_unique<CStaticImage>(this, 3402, Rect{Ui().Scaled(x), Ui().Scaled(y), Ui().Scaled(x + 40), Ui().Scaled(y + 24)},
                                               QString(), true, true);
       s->SetImage(strip);
       s->imageWidth /= 3;
@@ -137,12 +137,13 @@ class PaintCounter : public QObject {
 
 void FullRepaint(benchmark::State& state, float scale) {
   App();
-  SetUiScale(scale);
+  UiContext ui;
+  ui.SetScale(scale);
   QTemporaryDir folder;
   QDir(folder.path()).mkpath(QStringLiteral("skins"));
-  SetAppFolder(folder.path());
+  ui.SetAppFolder(folder.path());
   {
-    MainSizedHost host;
+    MainSizedHost host(ui);
     host.setFixedSize(host.windowWidth, host.windowHeight);
     host.Build(folder.path());
     host.show();
@@ -168,8 +169,6 @@ void FullRepaint(benchmark::State& state, float scale) {
     state.counters["pixels"] = static_cast<double>(host.width()) * host.height();
     state.SetLabel(QApplication::platformName().toStdString());
   }
-  SetUiScale(1.0F);
-  SetAppFolder(QString());
 }
 
 void BM_FullRepaintScale2(benchmark::State& state) { FullRepaint(state, 2.0F); }

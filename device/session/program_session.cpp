@@ -25,7 +25,7 @@ ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::Ses
   const auto root = options.configRoot ? options.configRoot : UserConfigRoot();
   if (!root) throw ProgramSessionError(Kind::kNoHomeFolder, kNoHomeFolderMessage);
   folders_ = PrepareFolders(*root);
-  model_ = MakeSettingsModel(folders_.data);
+  model_ = MakeSettingsModel(folders_.data, language_);
   StartupHooks hooks;
   // A missing or damaged library loads as far as it goes, without a word (the window's start rule).
   hooks.loadMacroLibrary = [this](const Folders& folders) {
@@ -36,7 +36,7 @@ ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::Ses
     libraryDamaged_ = present && (!read.ok || read.skippedItems > 0);
   };
   hooks.buildDpiTable = [this](std::uint16_t sensor) { BuildDpiTable(sensor, table_); };
-  startup_ = LoadAtStartup(folders_, model_, hooks);
+  startup_ = LoadAtStartup(folders_, model_, hooks, language_);
 
   hid::HidBackend* backend = nullptr;
   if (simulate.empty()) {

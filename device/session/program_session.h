@@ -1,6 +1,6 @@
 // ProgramSession: what a program that talks to the mouse stands on, built the same way for the window
-// and pelrinctl: the folders, the settings as the window loads them at start, the macro library and the
-// DPI table, a HID backend (hidraw, or the simulated mouse) and a link session over all of it.
+// and pelrinctl: the folders, the language table, the settings as the window loads them at start, the macro
+// library and the DPI table, a HID backend (hidraw, or the simulated mouse) and a link session over all of it.
 #pragma once
 
 #include <filesystem>
@@ -69,6 +69,8 @@ class ProgramSession {
 
   const Folders& folders() const { return folders_; }
   const StartupResult& startup() const { return startup_; }
+  // The program's language table, loaded at start; model().language points at it.
+  const LanguageTable& language() const { return language_; }
   SettingsModel& model() { return model_; }
   DpiTable& table() { return table_; }
   MacroLibrary& library() { return library_; }
@@ -90,6 +92,7 @@ class ProgramSession {
  private:
   Folders folders_;
   StartupResult startup_;
+  LanguageTable language_;
   SettingsModel model_;
   DpiTable table_;
   MacroLibrary library_;

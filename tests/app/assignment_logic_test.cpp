@@ -147,7 +147,7 @@ TEST(AssignmentMenu, OpensBesideTheComboAndMovesUpNearTheBottomOfTheScreen) {
 }
 
 TEST(StoreAssignment, SetsNameAndValueAndKeepsOrEmptiesTheMacroCopy) {
-  ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   MacroKey macro = CreateMacroKey(u"Combo");
   macro.index = 7;
   ASSERT_TRUE(InsertStroke(macro, 0, 0x41).outcome == ActionEditOutcome::kDone);
@@ -173,7 +173,7 @@ TEST(StoreAssignment, SetsNameAndValueAndKeepsOrEmptiesTheMacroCopy) {
 
 TEST(LeftButtonRule, PutsTheLeftButtonBackOnlyWhenNoSlotKeepsIt) {
   const LanguageTable language = NumberedLanguage();
-  ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   // A second slot with button 1 is allowed, and byte 2 is not looked at.
   StoreAssignment(record, 3, u"L", {0x10, 0x01, 0x00});
   StoreAssignment(record, 0, u"Mute", {0x80, 0xE2, 0x00});

@@ -71,12 +71,12 @@ bool g_systemWideHook = true;
 class AssignmentWindowTest : public WindowFixture {
  protected:
   void SetUp() override {
-    KeyHookBridge::SetFactoryForTests([] {
+    context_.hookFactory = [] {
       if (!g_systemWideHook) return KeyboardHookChoice{};
       auto hook = std::make_unique<TypedHook>();
       g_hook = hook.get();
       return KeyboardHookChoice{std::move(hook), KeyboardHookKind::kXRecord};
-    });
+    };
     g_systemWideHook = true;
     g_hook = nullptr;
     WindowFixture::SetUp();
@@ -85,7 +85,7 @@ class AssignmentWindowTest : public WindowFixture {
   }
   void TearDown() override {
     WindowFixture::TearDown();
-    KeyHookBridge::SetFactoryForTests({});
+    context_.hookFactory = {};
   }
 
   ProfileRecord& Record() { return session_->model().CurrentRecord(); }
@@ -137,7 +137,7 @@ TEST_F(AssignmentWindowTest, AClickedComboOpensTheMenuBesideItAndEachSubmenuOnHo
     app::Submenu which;
     std::vector<QString> texts;
   };
-  auto entryTexts = [](int first, int last) {
+  auto entryTexts = [this](int first, int last) {
     std::vector<QString> texts;
     for (int n = first; n <= last; ++n) texts.push_back(Entry(n));
     return texts;
@@ -378,17 +378,18 @@ class MacroSelectTest : public AssignmentWindowTest {
     longOne.name = u"Long";
     longOne.macro = std::make_unique<MacroKey>(StrokeMacro(u"Long", 2, 65));
     ASSERT_TRUE(library.Store({0, 2, 0, 0}, std::move(longOne)));
-    SelectedLocation() = {0, 0, 0, 0};  // the folder
+    context_.selection = {0, 0, 0, 0};  // the folder
   }
   void TearDown() override {
-    SelectedLocation() = kNoLocation;
+    context_.selection = kNoLocation;
     AssignmentWindowTest::TearDown();
   }
   // Picks the tree row that shows `row` and confirms.
   void PickRow(CMacroSelectDlg* dialog, int row) {
     auto* tree = dynamic_cast<CEditShowList*>(dialog->GetControl(CMacroSelectDlg::kTreeId));
     ASSERT_NE(tree, nullptr);
-    const QPoint at(tree->rect.left + tree->rect.Width() / 2, tree->rect.top + ListRowHeight() * row + ListRowHeight() / 2);
+    const int rowHeight = ListRowHeight(context_.ui);
+    const QPoint at(tree->rect.left + tree->rect.Width() / 2, tree->rect.top + rowHeight * row + rowHeight / 2);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, at);
     dialog->SendMessage(CMacroSelectDlg::kOkId, CMacroSelectDlg::kOkId, kNotifyClicked);
   }
@@ -419,7 +420,7 @@ TEST_F(MacroSelectTest, AFolderIsRefusedAndAMacroIsBoundWithItsCopy) {
   EXPECT_EQ(QString::fromStdU16String(key.name), Entry(190) + QStringLiteral("Short"));
   EXPECT_EQ(key.macro, *session_->library().Item({0, 1, 0, 0}).macro);
   EXPECT_EQ(key.macroIndex, 1u);
-  EXPECT_EQ(SelectedLocation(), (MacroItemLocation{0, 1, 0, 0})) << "the selection is shared";
+  EXPECT_EQ(context_.selection, (MacroItemLocation{0, 1, 0, 0})) << "the selection is shared";
   EXPECT_EQ(window_->Assignments().MacroNotice(), nullptr) << "a macro that fits says nothing";
   ASSERT_TRUE(WaitFor([&] { return passes_ >= 1; }));
   ASSERT_TRUE(WaitForQuiet());
@@ -459,12 +460,12 @@ using namespace pelrin::app;
 class AssignmentScreenshotTest : public WindowFixture, public testing::WithParamInterface<float> {
  protected:
   void SetUp() override {
-    KeyHookBridge::SetFactoryForTests([] { return KeyboardHookChoice{std::make_unique<TypedHook>(), KeyboardHookKind::kXRecord}; });
+    context_.hookFactory = [] { return KeyboardHookChoice{std::make_unique<TypedHook>(), KeyboardHookKind::kXRecord}; };
     Open("wired", GetParam());
   }
   void TearDown() override {
     Close();
-    KeyHookBridge::SetFactoryForTests({});
+    context_.hookFactory = {};
   }
   void Save(const QImage& image, const char* name) {
     const QByteArray folder = qgetenv("PELRIN_SCREENSHOT_DIR");
@@ -479,7 +480,7 @@ class AssignmentScreenshotTest : public WindowFixture, public testing::WithParam
 
 TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
   const float s = GetParam();
-  ClearMissingSkinFiles();
+  context_.ui.missingSkinFiles.clear();
   window_->SendMessage(kAssignmentResultMessage, 2014, kNotifyClicked);
   CComboPopup* menu = window_->Assignments().Menu();
   ASSERT_NE(menu, nullptr);
@@ -504,9 +505,9 @@ TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
   Save(both, "assignment-menu");
   window_->Assignments().CloseMenus();
 
-  const LanguageText text = [](int entry) { return QString::fromStdU16String(Language().Entry(entry)); };
+  const LanguageText text = TextsOf(session_->language());
   {
-    CShortcutDlg dialog(text, window_.get());
+    CShortcutDlg dialog(context_, session_->language(), window_.get());
     dialog.ShowModeless();
     for (const unsigned box : {CShortcutDlg::kCtrlId, CShortcutDlg::kShiftId}) {
       dynamic_cast<CCheckButton*>(dialog.GetControl(box))->SetCheck(true);
@@ -518,7 +519,7 @@ TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
     dialog.EndDialog(kIdCancel);
   }
   {
-    CFireKeyDlg dialog(text, window_.get());
+    CFireKeyDlg dialog(context_.ui, session_->language(), window_.get());
     dialog.ShowModeless();
     ExpectDialogSize(dialog, 429, 140);
     Save(dialog.grab().toImage(), "rapid-fire-dialog");
@@ -537,15 +538,15 @@ TEST_P(AssignmentScreenshotTest, TheMenuAndTheDialogsRenderWhole) {
       }
       ASSERT_TRUE(library.Store({0, i, 0, 0}, std::move(item)));
     }
-    SelectedLocation() = {0, 2, 0, 0};
-    CMacroSelectDlg dialog(library, SelectedLocation(), text, window_.get());
+    context_.selection = {0, 2, 0, 0};
+    CMacroSelectDlg dialog(context_.ui, library, context_.selection, text, window_.get());
     dialog.ShowModeless();
     ExpectDialogSize(dialog, 528, 365);
     Save(dialog.RenderToImage(), "macro-select-dialog");
     dialog.EndDialog(kIdCancel);
-    SelectedLocation() = kNoLocation;
+    context_.selection = kNoLocation;
   }
-  EXPECT_TRUE(MissingSkinFiles().isEmpty()) << MissingSkinFiles().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(context_.ui.missingSkinFiles.isEmpty()) << context_.ui.missingSkinFiles.join(QStringLiteral(", ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, AssignmentScreenshotTest, testing::Values(1.0F, 2.0F),

@@ -300,11 +300,11 @@ TEST_F(DesktopBusTest, TheTrayIconIsAStatusNotifierItemWithItsTooltipMenuAndActi
   const MenuNode& show = root.children[0];
   const MenuNode& exit = root.children[2];
   EXPECT_EQ(show.properties.value(QStringLiteral("label")).toString(),
-            QString::fromStdU16String(Language().Entry(1)));
+            Entry(1));
   EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(),
             QStringLiteral("separator"));
   EXPECT_EQ(exit.properties.value(QStringLiteral("label")).toString(),
-            QString::fromStdU16String(Language().Entry(2)));
+            Entry(2));
   auto click = [&](const MenuNode& entry) {
     Call(item, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
          {entry.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});

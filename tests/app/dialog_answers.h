@@ -49,7 +49,4 @@ inline void AnswerAttention(QString* message, int* answered, QString* title = nu
       answered);
 }
 
-// A language entry as the window shows it.
-inline QString Entry(int n) { return QString::fromStdU16String(Language().Entry(n)); }
-
 }  // namespace pelrin::test

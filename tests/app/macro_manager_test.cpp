@@ -73,18 +73,18 @@ std::u16string DecodeUtf16Le(const std::string& bytes) {
 class MacroManagerTest : public WindowFixture {
  protected:
   void SetUp() override {
-    KeyHookBridge::SetFactoryForTests([] { return KeyboardHookChoice{std::make_unique<SilentHook>(), KeyboardHookKind::kXRecord}; });
+    context_.hookFactory = [] { return KeyboardHookChoice{std::make_unique<SilentHook>(), KeyboardHookKind::kXRecord}; };
     // The display's own pointer stays in a corner, away from the windows: a real move over the manager
     // between a test's move and its click would take the click elsewhere.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) QCursor::setPos(screen->geometry().bottomRight());
     WindowFixture::SetUp();
-    SelectedLocation() = kNoLocation;
+    context_.selection = kNoLocation;
   }
   void TearDown() override {
     if (manager_) manager_->Close();
     manager_.reset();
-    KeyHookBridge::SetFactoryForTests({});
-    SelectedLocation() = kNoLocation;
+    context_.hookFactory = {};
+    context_.selection = kNoLocation;
     WindowFixture::TearDown();
   }
 
@@ -105,7 +105,7 @@ class MacroManagerTest : public WindowFixture {
   }
 
   void OpenManager(std::optional<std::filesystem::path> libraryFile = std::nullopt) {
-    manager_ = std::make_unique<M>(MacroManagerSetup{&Library(), &SelectedLocation(),
+    manager_ = std::make_unique<M>(MacroManagerSetup{&Library(), &context_,
                                                      &session_->model().CurrentRecord(),
                                                      libraryFile.value_or(LibraryFile()),
                                                      session_->model().language},
@@ -127,7 +127,7 @@ class MacroManagerTest : public WindowFixture {
   void ClickTreeRow(int row, Qt::MouseButton button) {
     const CEditShowList* tree = manager_->Tree();
     ASSERT_NE(tree, nullptr);
-    const int rowHeight = ListRowHeight();
+    const int rowHeight = ListRowHeight(context_.ui);
     const int y = row >= 0 ? tree->rect.top + row * rowHeight + rowHeight / 2 : tree->rect.bottom - 4;
     const QPoint at(tree->rect.left + tree->rect.Width() / 2, y);
     QTest::mouseMove(manager_.get(), QPoint(1, 1));
@@ -212,7 +212,7 @@ TEST_F(MacroManagerTest, RecordingTurnsKeyMessagesIntoActions) {
   };
   // The macro had actions before: recording starts it empty.
   const MacroItemLocation macro = AddMacro(u"M", {MakePress(0x30), MakePause(7), MakeRelease(0x30)});
-  SelectedLocation() = macro;
+  context_.selection = macro;
   OpenManager();
   ASSERT_EQ(manager_->CurrentMacro(), Library().Item(macro).macro.get());
   bool pausesTicked = false;
@@ -242,7 +242,7 @@ TEST_F(MacroManagerTest, RecordingTurnsKeyMessagesIntoActions) {
 }
 
 TEST_F(MacroManagerTest, RecordingLocksEverythingButRecordAndInsert) {
-  SelectedLocation() = AddMacro(u"M");
+  context_.selection = AddMacro(u"M");
   OpenManager();
   ClickControl(M::kRecordButton);
   ASSERT_TRUE(manager_->Recording());
@@ -261,7 +261,7 @@ TEST_F(MacroManagerTest, RecordingLocksEverythingButRecordAndInsert) {
 }
 
 TEST_F(MacroManagerTest, The169thEventStopsRecordingAndIsNotStored) {
-  SelectedLocation() = AddMacro(u"Long");
+  context_.selection = AddMacro(u"Long");
   OpenManager();
   ClickControl(M::kRecordButton);
   ASSERT_TRUE(manager_->Recording());
@@ -282,7 +282,7 @@ TEST_F(MacroManagerTest, The169thEventStopsRecordingAndIsNotStored) {
   EXPECT_EQ(macro.actions[167], Word(0x41, 0x80, 0, 0)) << "the 169th event is dropped";
   MacroLibrary saved;
   ASSERT_TRUE(ReadLibraryFile(LibraryFile(), saved).ok);
-  EXPECT_EQ(saved.Item(SelectedLocation()).macro->actionCount, 168u);
+  EXPECT_EQ(saved.Item(context_.selection).macro->actionCount, 168u);
   // All 168 events stay, but the mouse plays only 125 of them: the window says so.
   const auto* fit = dynamic_cast<CStaticText*>(manager_->GetControl(M::kMouseFitText));
   ASSERT_NE(fit, nullptr);
@@ -297,7 +297,7 @@ TEST_F(MacroManagerTest, The169thEventStopsRecordingAndIsNotStored) {
 TEST_F(MacroManagerTest, RecordingWithoutAMacroSaysSo) {
   const MacroItemLocation folder = pelrin::NewFolder(Library(), kNoLocation, u"F").selection;
   for (const MacroItemLocation selection : {kNoLocation, folder}) {
-    SelectedLocation() = selection;
+    context_.selection = selection;
     OpenManager();
     QString message;
     int answered = 0;
@@ -313,8 +313,8 @@ TEST_F(MacroManagerTest, RecordingWithoutAMacroSaysSo) {
 }
 
 TEST_F(MacroManagerTest, WithoutASystemWideHookTheWindowSaysRecordingIsLimited) {
-  KeyHookBridge::SetFactoryForTests([] { return KeyboardHookChoice{}; });
-  SelectedLocation() = AddMacro(u"M");
+  context_.hookFactory = [] { return KeyboardHookChoice{}; };
+  context_.selection = AddMacro(u"M");
   OpenManager();
   EXPECT_FALSE(manager_->GetControl(M::kHookLimitedText)->shown);
   ClickControl(M::kRecordButton);
@@ -331,7 +331,7 @@ TEST_F(MacroManagerTest, WithoutASystemWideHookTheWindowSaysRecordingIsLimited) 
 TEST_F(MacroManagerTest, LoopRadiosSetTheModeAndTheCountFieldKeepsItsRange) {
   const MacroItemLocation macro = AddMacro(u"M");
   Library().MutableItem(macro)->macro->loopType = 1;
-  SelectedLocation() = macro;
+  context_.selection = macro;
   OpenManager();
   MacroKey& key = *manager_->CurrentMacro();
   QLineEdit* count = manager_->CountField();
@@ -367,7 +367,7 @@ TEST_F(MacroManagerTest, LoopRadiosSetTheModeAndTheCountFieldKeepsItsRange) {
   EXPECT_EQ(key.loopCount, 42) << "the count stays for when the mode comes back";
 
   // Without a macro no radio stays selected.
-  SelectedLocation() = kNoLocation;
+  context_.selection = kNoLocation;
   ClickTreeRow(-1, Qt::LeftButton);
   ClickControl(M::kLoopOnceRadio);
   EXPECT_FALSE(manager_->LoopRadios().IsSelected(M::kLoopOnceRadio));
@@ -377,7 +377,7 @@ TEST_F(MacroManagerTest, LoopRadiosSetTheModeAndTheCountFieldKeepsItsRange) {
 // ---- the insert menu ----
 
 TEST_F(MacroManagerTest, InsertMenuAddsClicksAndKeyStrokesAfterThePopupHasGone) {
-  SelectedLocation() = AddMacro(u"M", {MakePress(0x41)});
+  context_.selection = AddMacro(u"M", {MakePress(0x41)});
   OpenManager();
   ClickControl(M::kInsertCombo);
   ASSERT_TRUE(WaitFor([&] { return manager_->Popup(M::kInsertPopupSlot) != nullptr; }));
@@ -450,7 +450,7 @@ TEST_F(MacroManagerTest, InsertWithoutAMacroAndIntoAFullMacroIsRefused) {
   for (int k = 0; k < 167; ++k) many.push_back(MakePress(0x41));
   const MacroItemLocation full = AddMacro(u"Full", many);
   for (const auto& [selection, entry] : {std::pair{kNoLocation, 236}, std::pair{full, 237}}) {
-    SelectedLocation() = selection;
+    context_.selection = selection;
     OpenManager();
     QString message;
     int answered = 0;
@@ -467,13 +467,14 @@ TEST_F(MacroManagerTest, InsertWithoutAMacroAndIntoAFullMacroIsRefused) {
 // ---- changing and deleting actions, scrolling ----
 
 TEST_F(MacroManagerTest, ActionsAreChangedAndDeletedInPlace) {
-  SelectedLocation() = AddMacro(u"M", {MakePress(0x41), MakePause(100), MakeRelease(0x41), MakePress(0xE0)});
+  context_.selection = AddMacro(u"M", {MakePress(0x41), MakePause(100), MakeRelease(0x41), MakePress(0xE0)});
   OpenManager();
   const MacroKey& macro = *manager_->CurrentMacro();
   CImageShowList* list = manager_->Actions();
   ASSERT_NE(list, nullptr);
   const auto clickRow = [&](int row) {
-    const QPoint at(list->rect.left + 20, list->rect.top + row * ListRowHeight() + ListRowHeight() / 2);
+    const int rowHeight = ListRowHeight(context_.ui);
+    const QPoint at(list->rect.left + 20, list->rect.top + row * rowHeight + rowHeight / 2);
     QTest::mouseMove(manager_.get(), QPoint(1, 1));
     QTest::mouseMove(manager_.get(), at);
     QTest::mouseClick(manager_.get(), Qt::LeftButton, {}, at);
@@ -527,7 +528,7 @@ TEST_F(MacroManagerTest, TheWheelAndTheScrollBarMoveTheListUnderThem) {
   OpenManager();
   CEditShowList* tree = manager_->Tree();
   ASSERT_NE(tree, nullptr);
-  const int visible = VisibleListRows(tree->rect.Height());
+  const int visible = VisibleListRows(context_.ui, tree->rect.Height());
   ASSERT_LT(visible, 30);
   const auto wheel = [&](const QPoint& at, int delta) {
     QWheelEvent event(at, manager_->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -573,7 +574,7 @@ TEST_F(MacroManagerTest, ContextMenuOffersWhatTheRightClickHit) {
   EXPECT_EQ(OfferedCommands(-1), (std::vector<int>{0, 1, 3, 6, 7}));
   EXPECT_EQ(OfferedCommands(0), (std::vector<int>{0, 1, 3, 4, 5, 6, 7})) << "a folder";
   EXPECT_EQ(OfferedCommands(1), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7})) << "a macro";
-  EXPECT_EQ(SelectedLocation(), (MacroItemLocation{0, 1, 0, 0})) << "the right-click selects the row";
+  EXPECT_EQ(context_.selection, (MacroItemLocation{0, 1, 0, 0})) << "the right-click selects the row";
 }
 
 TEST_F(MacroManagerTest, ContextMenuCreatesRenamesAndDeletesItems) {
@@ -584,7 +585,7 @@ TEST_F(MacroManagerTest, ContextMenuCreatesRenamesAndDeletesItems) {
   ASSERT_TRUE(WaitFor([&] { return answered == 1; }));
   ASSERT_TRUE(WaitFor([&] { return Library().Item({0, 0, 0, 0}).IsMacro(); }));
   EXPECT_EQ(Library().Item({0, 0, 0, 0}).name, u"Alpha");
-  EXPECT_EQ(SelectedLocation(), (MacroItemLocation{0, 0, 0, 0}));
+  EXPECT_EQ(context_.selection, (MacroItemLocation{0, 0, 0, 0}));
   EXPECT_EQ(manager_->CurrentMacro(), Library().Item({0, 0, 0, 0}).macro.get());
 
   // A new folder with a macro selected goes to the top level.
@@ -633,7 +634,7 @@ TEST_F(MacroManagerTest, ContextMenuCreatesRenamesAndDeletesItems) {
   }
   ASSERT_TRUE(WaitFor([&] { return !Library().Item({0, 1, 0, 0}).IsUsed(); }));
   EXPECT_EQ(Library().Item({0, 0, 0, 0}).name, u"Beta");
-  EXPECT_EQ(SelectedLocation(), kNoLocation);
+  EXPECT_EQ(context_.selection, kNoLocation);
 }
 
 // ---- macro files ----
@@ -644,7 +645,7 @@ TEST_F(MacroManagerTest, MacroFilesRoundTripThroughTheWindowsHandlers) {
   Library().MutableItem(a)->macro->loopType = 4;
   Library().MutableItem(a)->macro->loopCount = 9;
   const MacroItemLocation empty = pelrin::NewFolder(Library(), kNoLocation, u"G").selection;
-  SelectedLocation() = a;
+  context_.selection = a;
   OpenManager();
   QTemporaryDir files;
   const QString mkf = files.filePath(QStringLiteral("a.mkf"));
@@ -679,7 +680,7 @@ TEST_F(MacroManagerTest, MacroFilesRoundTripThroughTheWindowsHandlers) {
       << "line 3 records the exported macro";
 
   // Imported with nothing selected: a new top-level macro with the same actions and loop and a new index.
-  SelectedLocation() = kNoLocation;
+  context_.selection = kNoLocation;
   manager_->RunTreeCommand(TreeCommand::kImportMacro);
   EXPECT_FALSE(asked.back().save);
   EXPECT_EQ(asked.back().title, Entry(254));
@@ -692,7 +693,7 @@ TEST_F(MacroManagerTest, MacroFilesRoundTripThroughTheWindowsHandlers) {
   EXPECT_EQ(imported.macro->loopType, 4);
   EXPECT_EQ(imported.macro->loopCount, 9);
   EXPECT_NE(imported.macro->index, original.index);
-  EXPECT_EQ(SelectedLocation(), (MacroItemLocation{0, 2, 0, 0}));
+  EXPECT_EQ(context_.selection, (MacroItemLocation{0, 2, 0, 0}));
   // Exported again, the imported macro's file carries the same action words, byte for byte.
   answer = files.filePath(QStringLiteral("again.mkf"));
   manager_->RunTreeCommand(TreeCommand::kExportMacro);
@@ -705,7 +706,7 @@ TEST_F(MacroManagerTest, MacroFilesRoundTripThroughTheWindowsHandlers) {
   EXPECT_EQ(actionsLine(text, 0), actionsLine(again, again.rfind(u"++++++++MacroItemName=A")));
 
   // The same file at the same place again: entry 241, nothing created.
-  SelectedLocation() = kNoLocation;
+  context_.selection = kNoLocation;
   QString message;
   int said = 0;
   answer = mkf;
@@ -724,7 +725,7 @@ TEST_F(MacroManagerTest, MacroFilesRoundTripThroughTheWindowsHandlers) {
   EXPECT_EQ(asked.back().title, Entry(255));
   EXPECT_EQ(asked.back().filter, QStringLiteral("mbf file(*.mbf)"));
   EXPECT_NE(DecodeUtf16Le(ReadBytes(mbf.toStdString())).find(u"\nSelect Locaton:stage=-1;"), std::u16string::npos);
-  SelectedLocation() = empty;
+  context_.selection = empty;
   manager_->RunTreeCommand(TreeCommand::kImportAll);
   EXPECT_EQ(asked.back().title, Entry(256));
   EXPECT_EQ(asked.back().initialName, QStringLiteral(".mbf"));
@@ -742,7 +743,7 @@ TEST_F(MacroManagerTest, AllMacrosExportedAndImportedIntoAnotherInstallationAreB
   const MacroItemLocation folder = pelrin::NewFolder(Library(), kNoLocation, u"F").selection;
   AddMacro(u"A", {MakePress(0x41), MakePause(120), MakeRelease(0x41)}, folder);
   AddMacro(u"B", {MakePress(0x42), MakeRelease(0x42)});
-  SelectedLocation() = kNoLocation;
+  context_.selection = kNoLocation;
   OpenManager();
   QTemporaryDir files;
   QString answer = files.filePath(QStringLiteral("all.mbf"));
@@ -754,9 +755,9 @@ TEST_F(MacroManagerTest, AllMacrosExportedAndImportedIntoAnotherInstallationAreB
   // Another installation: an empty library whose numbering starts where a new one does.
   Library().Clear();
   Library().SetNextMacroIndex(0);
-  SelectedLocation() = kNoLocation;
+  context_.selection = kNoLocation;
   manager_->RunTreeCommand(TreeCommand::kImportAll);
-  SelectedLocation() = kNoLocation;
+  context_.selection = kNoLocation;
   answer = files.filePath(QStringLiteral("again.mbf"));
   manager_->RunTreeCommand(TreeCommand::kExportAll);
   EXPECT_EQ(ReadBytes(answer.toStdString()), exported);
@@ -765,11 +766,11 @@ TEST_F(MacroManagerTest, AllMacrosExportedAndImportedIntoAnotherInstallationAreB
 // ---- closing, and the main window's button ----
 
 TEST_F(MacroManagerTest, ClosingSavesTheLibraryWithNoSelection) {
-  SelectedLocation() = AddMacro(u"Kept", {MakePress(0x41)});
+  context_.selection = AddMacro(u"Kept", {MakePress(0x41)});
   OpenManager();
   ClickControl(M::kCloseButton);
   ASSERT_TRUE(WaitFor([&] { return !manager_->isVisible(); }));
-  EXPECT_EQ(SelectedLocation(), kNoLocation);
+  EXPECT_EQ(context_.selection, kNoLocation);
   const std::u16string file = DecodeUtf16Le(ReadBytes(LibraryFile()));
   EXPECT_EQ(file.rfind(u"[MacroLibrary]\nMacroKeyIndex=", 0), 0u);
   EXPECT_NE(file.find(u"\nSelect Locaton:stage=-1;stage0Index=0;stage1Index=0;stage2Index=0;\n"), std::u16string::npos);
@@ -796,7 +797,7 @@ TEST_F(MacroManagerTest, ALibraryThatCannotBeWrittenIsReported) {
 TEST_F(MacroManagerTest, TheMacroManagerButtonRefreshesBoundMacrosInOnePass) {
   for (const bool bound : {true, false}) {
     SCOPED_TRACE(bound ? "a button plays the macro" : "no button plays a macro");
-    SelectedLocation() = kNoLocation;
+    context_.selection = kNoLocation;
     Library().Clear();
     const MacroItemLocation macro = AddMacro(u"M", {MakePress(0x41), MakeRelease(0x41)});
     KeyAssignment& button = session_->model().CurrentRecord().keyAssignments[3];
@@ -815,7 +816,7 @@ TEST_F(MacroManagerTest, TheMacroManagerButtonRefreshesBoundMacrosInOnePass) {
         [&](M* manager) {
           const auto& places = window_->Dialogs().Places();
           inTable = std::find(places.begin(), places.end(), manager) != places.end();
-          SelectedLocation() = macro;
+          context_.selection = macro;
           manager->RunInsertCommand(InsertCommand::kMiddleClick);
           manager->SendMessage(M::kCloseButton, 0, kNotifyClicked);
         },

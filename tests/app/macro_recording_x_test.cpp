@@ -30,8 +30,8 @@ class MacroRecordingXTest : public WindowFixture, public testing::WithParamInter
     // A library as a user has it: a folder with a macro, and the macro the keys go to.
     const MacroItemLocation folder = pelrin::NewFolder(session_->library(), kNoLocation, u"Games").selection;
     ASSERT_TRUE(pelrin::NewMacro(session_->library(), folder, u"Reload").Succeeded());
-    SelectedLocation() = pelrin::NewMacro(session_->library(), kNoLocation, u"Typed").selection;
-    manager_ = std::make_unique<M>(MacroManagerSetup{&session_->library(), &SelectedLocation(),
+    context_.selection = pelrin::NewMacro(session_->library(), kNoLocation, u"Typed").selection;
+    manager_ = std::make_unique<M>(MacroManagerSetup{&session_->library(), &context_,
                                                      &session_->model().CurrentRecord(),
                                                      session_->folders().config / "MacroLibraryFile.mlf",
                                                      session_->model().language},
@@ -43,7 +43,7 @@ class MacroRecordingXTest : public WindowFixture, public testing::WithParamInter
     if (manager_) manager_->Close();
     manager_.reset();
     injector_.reset();
-    SelectedLocation() = kNoLocation;
+    context_.selection = kNoLocation;
     WindowFixture::TearDown();
   }
 

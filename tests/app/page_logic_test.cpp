@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StageCase>& param) { return std::string(param.param.name); });
 
 TEST(PageLimits, BrokenProfilesAreHeldToWhatTheWindowShows) {
-  ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   EXPECT_FALSE(LimitForDisplay(record));
 
   record.DPIOffOnFlagValue = 0;
@@ -85,7 +85,7 @@ TEST(PageValues, ControlsShowTheStoredNumbersWithinTheirRanges) {
   EXPECT_EQ(XDpiFromBits(0), 6);
   EXPECT_EQ(BrightnessText(5), u"50%");
   EXPECT_EQ(PollingRateNameOf(1), u"250HZ");
-  ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   record.PollingRateValue = {7, 0, 0};
   EXPECT_EQ(PollingIndex(record), 3);
 }
@@ -93,7 +93,7 @@ TEST(PageValues, ControlsShowTheStoredNumbersWithinTheirRanges) {
 TEST(PageValues, DefaultStagesOfTheDefaultSensor) {
   DpiTable table;
   ASSERT_TRUE(BuildDpiTable(0x3325, table));
-  const ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  const ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   const int expected[] = {800, 1600, 2400, 3600, 5000};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(StageDpi(record, table, k), expected[k]) << "stage " << k + 1;
   EXPECT_EQ(AbsoluteActiveStage(record.DPIOffOnFlagValue, record.CurrentDPILevelValue), 1);

@@ -7,13 +7,19 @@
 namespace pelrin::app {
 namespace {
 
+// The texts the models name their profiles from: none loaded.
+const LanguageTable& NoTexts() {
+  static const LanguageTable table;
+  return table;
+}
+
 SettingsModel ModelWith(std::initializer_list<int> list, int count, int current) {
-  SettingsModel model = MakeSettingsModel("/nonexistent");
+  SettingsModel model = MakeSettingsModel("/nonexistent", NoTexts());
   std::size_t p = 0;
   for (const int slot : list) model.appSettings.SetProfileShowList(p++, slot);
   model.appSettings.SetProfileShowCount(count);
   for (int slot = 0; slot < kProfileCount; ++slot) {
-    model.profiles[static_cast<std::size_t>(slot)] = DefaultProfileRecord(slot, model.sensorCode);
+    model.profiles[static_cast<std::size_t>(slot)] = DefaultProfileRecord(slot, model.sensorCode, *model.language);
   }
   SelectProfile(model, current);
   return model;
@@ -68,7 +74,7 @@ TEST(ProfileList, AddingGivesEveryDefaultWhateverTheSlotHeld) {
   old.XYSetting.fill(1);
   old.DPIOffOnFlagValue = 0x01;
   ASSERT_EQ(AddProfile(model, u"Desk"), 2);
-  ProfileRecord expected = DefaultProfileRecord(0, model.sensorCode);
+  ProfileRecord expected = DefaultProfileRecord(0, model.sensorCode, *model.language);
   expected.SetValue(kProfileName, u"Desk");
   EXPECT_EQ(model.profiles[2], expected);
 }

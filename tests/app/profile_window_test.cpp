@@ -124,13 +124,13 @@ TEST_F(ProfileWindowTest, AddingRefusesAnEmptyNameThenTakesTheFirstFreeSlotWithD
   EXPECT_EQ(message, Entry(147));
   EXPECT_EQ(Model().appSettings.ProfileShowCount(), 3);
   EXPECT_EQ(Model().profiles[2].Value(kProfileName), u"Games");
-  EXPECT_EQ(Model().profiles[2].PollingRateValue[0], DefaultProfileRecord(0, Model().sensorCode).PollingRateValue[0]);
+  EXPECT_EQ(Model().profiles[2].PollingRateValue[0], DefaultProfileRecord(0, Model().sensorCode, *Model().language).PollingRateValue[0]);
   EXPECT_EQ(Model().CurrentProfileSlot(), 0) << "the new profile does not become current";
   // Saved at once: the profile file and the shown count.
   ProfileRecord stored;
   ASSERT_TRUE(LoadProfileFile(SlotFile(2), stored));
   EXPECT_EQ(stored.Value(kProfileName), u"Games");
-  SettingsModel reread = MakeSettingsModel(Model().dataFolder);
+  SettingsModel reread = MakeSettingsModel(Model().dataFolder, *Model().language);
   ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
   EXPECT_EQ(reread.appSettings.ProfileShowCount(), 3);
 }
@@ -281,7 +281,7 @@ TEST_F(ProfileWindowTest, CancellingTheResetSendsNothingAndKeepsTheProfile) {
 }
 
 TEST_F(ProfileWindowTest, TheResetDialogSwallowsEscapeAndTakesEnterAsOk) {
-  CFirmwareResetDlg dialog([](int entry) { return Entry(entry); }, window_.get());
+  CFirmwareResetDlg dialog(context_.ui, [this](int entry) { return Entry(entry); }, window_.get());
   dialog.ShowModeless();
   ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
   QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -313,7 +313,7 @@ TEST_F(ReceiverWindowTest, ConfirmedResetSendsOneFrameKeepsTheNameAndTheNextPass
   Spin(100);
   ASSERT_EQ(frames_.size(), 1u);
   EXPECT_EQ(frames_[0].report[2], 0x0F);
-  ProfileRecord expected = DefaultProfileRecord(Model().CurrentProfileSlot(), Model().sensorCode);
+  ProfileRecord expected = DefaultProfileRecord(Model().CurrentProfileSlot(), Model().sensorCode, *Model().language);
   expected.SetValue(kProfileName, u"Mine");
   EXPECT_EQ(Model().CurrentRecord(), expected);
   ProfileRecord stored;
@@ -409,11 +409,12 @@ TEST_P(ProfileScreenshotTest, WindowsOfTheProfilesResetAndDisplayRenderWhole) {
   window_->ClosePopup(kSlotMenuPopupSlot);
   window_->ClosePopup(kProfileListPopupSlot);
 
-  CFirmwareResetDlg reset([](int entry) { return QString::fromStdU16String(Language().Entry(entry)); }, window_.get());
+  CFirmwareResetDlg reset(context_.ui, [this](int entry) { return QString::fromStdU16String(session_->language().Entry(entry)); },
+                          window_.get());
   reset.ShowModeless();
   const QImage resetImage = reset.RenderToImage();
   EXPECT_EQ(resetImage.size(), QSize(static_cast<int>(429 * s), static_cast<int>(140 * s)));
-  EXPECT_TRUE(MissingSkinFiles().isEmpty()) << MissingSkinFiles().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(context_.ui.missingSkinFiles.isEmpty()) << context_.ui.missingSkinFiles.join(QStringLiteral(", ")).toStdString();
   Save(resetImage, "reset-dialog");
   reset.EndDialog(kIdCancel);
 

@@ -277,7 +277,7 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
 
   // The deferred save writes the window's model, which holds what pelrinctl asked for.
   window_->OnSave();
-  SettingsModel reread = MakeSettingsModel(model.dataFolder);
+  SettingsModel reread = MakeSettingsModel(model.dataFolder, *model.language);
   ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
   EXPECT_EQ(reread.CurrentProfileSlot(), 2);
   EXPECT_EQ(reread.profiles[2].PollingRateValue, model.profiles[2].PollingRateValue);
@@ -291,7 +291,7 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
   ASSERT_TRUE(WaitFor([&] { return !FramesOf(Command::kFactoryReset).empty(); }));
   Spin(100);
   EXPECT_EQ(frames_.size(), 1u);
-  ProfileRecord expected = DefaultProfileRecord(2, model.sensorCode);
+  ProfileRecord expected = DefaultProfileRecord(2, model.sensorCode, *model.language);
   expected.SetValue(kProfileName, u"Kept");
   EXPECT_EQ(model.profiles[2], expected);
 }
@@ -306,7 +306,7 @@ TEST_F(SingleInstanceTest, AnImportWaitsUntilTheMacroManagerIsClosed) {
   const std::filesystem::path libraryFile = session_->folders().config / kLibraryFileName;
   {
     // The manager writes its own rows back when it closes: the import is refused while it is open.
-    CMacroManagerDlg manager({&session_->library(), &SelectedLocation(), &session_->model().CurrentRecord(),
+    CMacroManagerDlg manager({&session_->library(), &context_, &session_->model().CurrentRecord(),
                               libraryFile, session_->model().language},
                              window_.get());
     manager.show();

@@ -85,9 +85,9 @@ TEST_F(TrayTest, DoubleClickRestoresAndTheMenuOffersShowAndExit) {
   // The menu: show, a separator, exit; in the language's words.
   const QList<QAction*> actions = tray->Menu()->actions();
   ASSERT_EQ(actions.size(), 3);
-  EXPECT_EQ(actions[0]->text(), QString::fromStdU16String(Language().Entry(1)));
+  EXPECT_EQ(actions[0]->text(), Entry(1));
   EXPECT_TRUE(actions[1]->isSeparator());
-  EXPECT_EQ(actions[2]->text(), QString::fromStdU16String(Language().Entry(2)));
+  EXPECT_EQ(actions[2]->text(), Entry(2));
   PointerClick(*centre, 3, 1);
   ASSERT_TRUE(WaitFor([&] { return tray->Menu()->isVisible(); })) << "a right click opens the menu";
   actions[2]->trigger();

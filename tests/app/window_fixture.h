@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/app_context.h"
 #include "app/pelrin_dlg.h"
 #include "app/session/session_driver.h"
 #include "device/frame.h"
@@ -76,8 +77,8 @@ class WindowFixture : public ::testing::Test {
     WindowApp();
     ASSERT_TRUE(config_.isValid());
     setenv("XDG_CONFIG_HOME", config_.path().toUtf8().constData(), 1);
-    SetAppFolder(QStringLiteral(PELRIN_BIN_DIR));
-    SetUiScale(scale);
+    context_.ui.SetAppFolder(QStringLiteral(PELRIN_BIN_DIR));
+    context_.ui.SetScale(scale);
     clock_.start();
     ProgramSessionOptions options;
     options.simulate = simulate;
@@ -107,9 +108,9 @@ class WindowFixture : public ::testing::Test {
     if (auto* firmware = session_->simulated()) {
       firmware->OnReceived([this](DeviceKind, const Report& report) { frames_.push_back({report, clock_.elapsed()}); });
     }
-    RefreshUiFont();
+    context_.ui.font = ChooseUiFont(session_->language().Entry(0), context_.ui.scale);
     driver_.emplace(session_->session());
-    window_ = std::make_unique<app::CPelrinDlg>(*session_, *driver_);
+    window_ = std::make_unique<app::CPelrinDlg>(context_, *session_, *driver_);
     window_->ShowModeless();
     ASSERT_TRUE(WaitFor([this] { return window_->isVisible(); }));
     // Discovery, the status query and the discovery pass settle before a test acts; on a busy machine
@@ -136,6 +137,9 @@ class WindowFixture : public ::testing::Test {
     QTest::mouseClick(window_.get(), Qt::LeftButton, {}, at);
   }
 
+  // A language entry as the window shows it: from the session's table.
+  QString Entry(int n) const { return QString::fromStdU16String(session_->language().Entry(n)); }
+
   std::vector<ReceivedFrame> FramesOf(Command command) const {
     std::vector<ReceivedFrame> out;
     for (const ReceivedFrame& f : frames_) {
@@ -146,6 +150,9 @@ class WindowFixture : public ::testing::Test {
 
   QTemporaryDir config_;
   QElapsedTimer clock_;
+  // The window's context: tests set its hook factory before Open and read its selection and its missing
+  // skin files; Open sets its folder, scale and font.
+  app::AppContext context_;
   std::optional<ProgramSession> session_;
   std::optional<SessionDriver> driver_;
   std::unique_ptr<app::CPelrinDlg> window_;

@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, PollingChoiceStoresIndexAndName) {
 TEST_F(MainWindowTest, OpenDialogTableHoldsTenAndClosesThemOnExit) {
   std::vector<std::unique_ptr<CAttentionDlg>> boxes;
   for (int i = 0; i < 11; ++i) {
-    boxes.push_back(std::make_unique<CAttentionDlg>(QStringLiteral("t"), QStringLiteral("m"), window_.get()));
+    boxes.push_back(std::make_unique<CAttentionDlg>(context_.ui, QStringLiteral("t"), QStringLiteral("m"), window_.get()));
     boxes.back()->ShowModeless();
   }
   const auto& places = window_->Dialogs().Places();
@@ -311,7 +311,7 @@ TEST(MouseSettingsPanel, TheCurrentDesktopsPanelFirstThenAnyInstalledOne) {
 class WindowScreenshotTest : public WindowFixture, public testing::WithParamInterface<float> {
  protected:
   void SetUp() override {
-    ClearMissingSkinFiles();
+    context_.ui.missingSkinFiles.clear();
     Open("wired", GetParam());
     // The picture shows the mouse's battery, which the connection timer's first tick brings.
     ASSERT_TRUE(WaitFor([this] { return batteryShows_ >= 1; }, 3000)) << "the battery was never shown";
@@ -322,7 +322,7 @@ TEST_P(WindowScreenshotTest, EveryDisplayedControlHasItsSkinAndStaysInsideTheWin
   const QImage image = window_->RenderToImage();
   EXPECT_EQ(image.width(), static_cast<int>(1127 * GetParam()));
   EXPECT_EQ(image.height(), static_cast<int>(740 * GetParam()));
-  EXPECT_TRUE(MissingSkinFiles().isEmpty()) << MissingSkinFiles().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(context_.ui.missingSkinFiles.isEmpty()) << context_.ui.missingSkinFiles.join(QStringLiteral(", ")).toStdString();
   const Rect client{0, 0, image.width(), image.height()};
   int displayed = 0;
   for (int list = 1; list <= CDlgBase::kControlListCount; ++list) {

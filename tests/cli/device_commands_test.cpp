@@ -37,7 +37,7 @@ TEST_F(PelrinctlApply, DryRunPrintsEveryFrameOfTheCurrentProfile) {
   EXPECT_EQ(run.out, expected);
 
   // The current slot is the default; --slot picks another.
-  ProfileRecord slot2 = DefaultProfileRecord(2, 0x3325);
+  ProfileRecord slot2 = DefaultProfileRecord(2, 0x3325, LanguageTable{});
   slot2.PollingRateValue[0] = 0;
   ASSERT_TRUE(SaveProfileFile(slot2, Config("default2.psf")));
   const std::string polling125 = "0C 01 07 00 09 01 01 08";
@@ -60,7 +60,7 @@ TEST_F(PelrinctlApply, DryRunOfAFileNumbersItsMacrosAgainstTheLibrary) {
   const fs::path libraryFile = folder_ / "macros.mlf";
   ASSERT_TRUE(WriteLibraryFile(libraryFile, kNoLocation, library));
 
-  ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   for (auto [button, index] : {std::pair{1, 41u}, std::pair{3, 40u}, std::pair{4, 41u}}) {
     KeyAssignment& slot = record.keyAssignments[static_cast<std::size_t>(button)];
     CopyMacroKey(slot.macro, *library.Item(*library.FindMacroByIndex(index)).macro);

@@ -139,7 +139,8 @@ TEST_F(Pelrinctl, ImportRefusesWhatIsNotARegularFileOfAProfilesSize) {
 // before the other's save and undoes it.
 TEST_F(Pelrinctl, ConcurrentImportsLoseNoUpdate) {
   ASSERT_EQ(Pelrin({"profiles"}).exitCode, 0);
-  SettingsModel model = MakeSettingsModel(Root() / "KorvexData20240419A");
+  const LanguageTable language;
+  SettingsModel model = MakeSettingsModel(Root() / "KorvexData20240419A", language);
   ASSERT_TRUE(LoadSettingsAndProfiles(model).saveFailures.empty());
   for (int slot = 0; slot < kProfileCount; ++slot) {
     model.profiles[0].SetValue(kProfileName, u"Imported " + FormatDecimal(slot));
@@ -168,7 +169,7 @@ TEST_F(Pelrinctl, ConcurrentImportsLoseNoUpdate) {
       ::waitpid(child, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
     }
-    SettingsModel after = MakeSettingsModel(Root() / "KorvexData20240419A");
+    SettingsModel after = MakeSettingsModel(Root() / "KorvexData20240419A", language);
     ASSERT_TRUE(LoadSettingsAndProfiles(after).saveFailures.empty());
     for (int slot = 0; slot < kProfileCount; ++slot) {
       EXPECT_EQ(after.profiles[static_cast<std::size_t>(slot)].Value(kProfileName), u"Imported " + FormatDecimal(slot))

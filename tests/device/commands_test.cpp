@@ -33,7 +33,7 @@ MacroKey NineEventMacro() {
 }
 
 ProfileRecord WithLighting(std::uint8_t mode, void (*edit)(ProfileRecord&) = nullptr) {
-  ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   record.Lighting1ModeValue = {mode, 0, 0};
   if (edit != nullptr) edit(record);
   return record;
@@ -44,7 +44,7 @@ std::string AllCommandFrames() {
   SequenceCounter seq;
   DpiTable table3325;
   BuildDpiTable(0x3325, table3325);
-  const ProfileRecord defaults = DefaultProfileRecord(0, 0x3325);
+  const ProfileRecord defaults = DefaultProfileRecord(0, 0x3325, LanguageTable{});
 
   out.Case("key assignments of the default profile, positions 0 to 5 (3 and 4 exchanged)");
   const KeyImage keys = EncodeKeyImage(defaults);
@@ -205,7 +205,7 @@ TEST(Commands, LightingModesWithoutColoursOrDirection) {
       {255, "0C 01 08 00 01 01 00"},
   };
   for (const Case& c : cases) {
-    ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+    ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
     record.Lighting1ModeValue = {c.mode, 0, 0};
     record.Lighting1Speed.fill(5);
     record.Lighting1Brightness.fill(2);

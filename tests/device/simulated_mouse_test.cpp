@@ -19,7 +19,7 @@ struct SimFixture : ::testing::Test {
 using SimulatedMouseTest = SimFixture;
 
 TEST_F(SimulatedMouseTest, FactoryStateIsWhatTheDefaultProfileEncodesTo) {
-  const ProfileRecord defaults = DefaultProfileRecord(0, 0x3325);
+  const ProfileRecord defaults = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   DpiTable table;
   BuildDpiTable(0x3325, table);
   const SimulatedMouseState& s = mouse.state();
@@ -41,7 +41,7 @@ TEST_F(SimulatedMouseTest, FactoryStateIsWhatTheDefaultProfileEncodesTo) {
 
 TEST_F(SimulatedMouseTest, KeepsWhatFramesSetAndReassemblesMacros) {
   SequenceCounter& seq = channel.sequence();
-  ProfileRecord r = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord r = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   r.keyAssignments[3].value = {0x20, 0x04, 0x00};
   r.PollingRateValue[0] = 1;
   channel.SendFrame(KeyAssignmentFrame(EncodeKeyImage(r), 4, seq));

@@ -124,7 +124,7 @@ TEST(InputReport, OnlyTypeSixCarriesAChange) {
 }
 
 TEST(InputReport, StoresStageAndReportedRateName) {
-  ProfileRecord record = DefaultProfileRecord(0, 0x3325);
+  ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
   ApplyButtonChange(record, {3, 0});
   EXPECT_EQ(record.CurrentDPILevelValue, 3);
   EXPECT_EQ(record.PollingRateValue, (ThreeBytes{0, 0, 0}));

@@ -18,6 +18,7 @@ class TestSyncModel : public SyncModel {
   ProfileRecord& ActiveProfile() override { return profile; }
   const DpiTable& DpiTableInForce() const override { return table; }
   const MacroLibrary& Library() const override { return library; }
+  const LanguageTable& Texts() const override { return language; }
 
   // Puts a macro with `index` and `events` key strokes into top-level slot `slot`.
   MacroKey& AddMacro(int slot, std::uint32_t index, int strokes, std::uint8_t loopType = 2, std::uint8_t loopCount = 3) {
@@ -50,7 +51,8 @@ class TestSyncModel : public SyncModel {
     slot.value = {0x90, 0x00, 0x00};
   }
 
-  ProfileRecord profile = DefaultProfileRecord(0, 0x3325);
+  LanguageTable language;
+  ProfileRecord profile = DefaultProfileRecord(0, 0x3325, language);
   DpiTable table;
   MacroLibrary library;
 };

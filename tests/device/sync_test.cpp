@@ -74,7 +74,7 @@ TEST_F(SyncPass, EachChangeWritesItsOneCommandUnderItsFlag) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    model.profile = DefaultProfileRecord(0, 0x3325);
+    model.profile = DefaultProfileRecord(0, 0x3325, LanguageTable{});
     sync.PrimeShadows();
     TakeCommands();
     c.edit(model.profile);
@@ -181,7 +181,7 @@ TEST_F(SyncPass, AWholeProfilePassWritesWhatApplyWrites) {
   EXPECT_TRUE(outcome.written);
   ProfileRecord record = model.profile;
   SequenceCounter sequence;
-  const FullProfileFrames whole = BuildFullProfileFrames(record, model.table, model.library, sequence);
+  const FullProfileFrames whole = BuildFullProfileFrames(record, model.table, model.library, model.language, sequence);
   ASSERT_EQ(mouse.frames().size(), whole.frames.size());
   for (std::size_t i = 0; i < whole.frames.size(); ++i) {
     Report sent = mouse.frames()[i].bytes;
@@ -217,7 +217,7 @@ TEST_F(SyncPass, MacroWrittenAfterTheDeviceArrives) {
 }
 
 TEST_F(SyncPass, MacroMissingFromTheLibraryDisablesTheButton) {
-  Language().Set(kDisabledButtonNameEntry, u"Disabled");
+  model.language.Set(kDisabledButtonNameEntry, u"Disabled");
   model.AddMacro(0, 70, 1);
   model.Bind(0, 70);
   sync.PrimeShadows();

@@ -19,15 +19,17 @@ struct Model : SyncModel, SensorSettings, ActiveProfileReset {
   ProfileRecord& ActiveProfile() override { return profile; }
   const DpiTable& DpiTableInForce() const override { return table; }
   const MacroLibrary& Library() const override { return library; }
+  const LanguageTable& Texts() const override { return language; }
   std::uint16_t SensorInForce() const override { return sensor; }
   void SwitchSensor(std::uint16_t code) override { sensor = code; }
   void ResetActiveProfileKeepingName() override {
     const std::u16string name = profile.Value(kProfileName);
-    profile = DefaultProfileRecord(0, 0x3325);
+    profile = DefaultProfileRecord(0, 0x3325, language);
     profile.SetValue(kProfileName, name);
   }
 
-  ProfileRecord profile = DefaultProfileRecord(0, 0x3325);
+  LanguageTable language;
+  ProfileRecord profile = DefaultProfileRecord(0, 0x3325, language);
   DpiTable table;
   MacroLibrary library;
   std::uint16_t sensor = 0x3325;
@@ -278,7 +280,7 @@ TEST_F(LinkSessionTest, TheFactoryResetGoesAfterTheFramesStillQueued) {
   EXPECT_TRUE(session.FactoryReset(model).frameSent);
   EXPECT_EQ(session.link().pollCounter, 0);
   EXPECT_EQ(model.profile.Value(kProfileName), u"Mine");
-  EXPECT_EQ(model.profile.PollingRateValue, DefaultProfileRecord(0, 0x3325).PollingRateValue);
+  EXPECT_EQ(model.profile.PollingRateValue, DefaultProfileRecord(0, 0x3325, LanguageTable{}).PollingRateValue);
   session.RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
   Elapse(Milliseconds{1000});
   EXPECT_EQ(TakeCommands(), (std::vector<Command>{Command::kSetPollingRate, Command::kSetDebounce,

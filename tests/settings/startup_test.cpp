@@ -74,8 +74,8 @@ TEST_F(Startup, FolderFailuresAreIgnored) {
   ASSERT_TRUE(WriteFileAtomically(folder_ / "file", "x"));
   const Folders folders = PrepareFolders(folder_ / "file");
   EXPECT_FALSE(std::filesystem::exists(folders.config));
-  SettingsModel model = MakeSettingsModel(folders.data);
   LanguageTable language;
+  SettingsModel model = MakeSettingsModel(folders.data, language);
   const StartupResult result = LoadAtStartup(folders, model, {}, language);
   EXPECT_FALSE(result.languageLoaded);
   EXPECT_EQ(model.appSettings, DefaultAppSettings(folders.data));

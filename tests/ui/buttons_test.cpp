@@ -22,16 +22,16 @@ class ButtonTest : public QtFixture {
   }
   QColor Look(const CControlBase* c) { return PixelAt(host.RenderToImage(), c->rect.left + 2, c->rect.top + 2); }
 
-  SkinFolder skins;
+  SkinFolder skins{ui};
   QString normal, hover, down;
-  TestHost host;
+  TestHost host{ui};
 };
 
 TEST_F(ButtonTest, CheckTogglesOnlyOnReleaseInside) {
   struct Case { int releaseX; bool checked; std::vector<LPARAM> codes; };
   for (const Case& c : {Case{30, true, {kNotifyPressed, kNotifyClicked}}, Case{90, false, {kNotifyPressed}}}) {
     SCOPED_TRACE(c.releaseX);
-    TestHost window;
+    TestHost window{ui};
     auto box = std::make_unique<CCheckButton>(&window, 3501, Rect{20, 20, 60, 60}, QString(), 0, true, true, false);
     box->SetNormalImage(normal);
     CCheckButton* check = window.AddControl(1, std::move(box));

@@ -90,13 +90,13 @@ class ControlTableTest : public QtFixture, public ::testing::WithParamInterface<
     for (int minutes = 3; minutes <= 10; ++minutes) {
       skins.Add(QStringLiteral("power_manage_%1min.png").arg(minutes), 10, 10, Qt::gray);
     }
-    ClearMissingSkinFiles();
+    ui.missingSkinFiles.clear();
     context.languageText = [](int entry) { return QStringLiteral("entry %1").arg(entry); };
     context.radios = &radios;
     context.stages = &stages;
     context.tabs = &tabs;
   }
-  ~ControlTableTest() override { ClearMissingSkinFiles(); }
+  ~ControlTableTest() override { ui.missingSkinFiles.clear(); }
 
   // The design rectangle in device pixels: every value times the scale, truncated.
   static Rect Device(const Rect& d, float s) {
@@ -114,8 +114,8 @@ class ControlTableTest : public QtFixture, public ::testing::WithParamInterface<
   }
   static QColor Colour(const SkinImage& image) { return image.IsNull() ? QColor() : QColor(image.Image().pixel(1, 1)); }
 
-  SkinFolder skins;
-  TestHost host;
+  SkinFolder skins{ui};
+  TestHost host{ui};
   RadioSelection radios{kRates, 0x80000};
   StageSelection stages{.firstId = 3290, .count = 8, .mask = 0x02};
   TabSelection tabs{.firstId = 2049, .count = 5};
@@ -124,10 +124,10 @@ class ControlTableTest : public QtFixture, public ::testing::WithParamInterface<
 
 TEST_P(ControlTableTest, EveryKindIsBuiltScaledCaptionedAndListed) {
   const float s = GetParam();
-  ScaleGuard scale(s);
+  ScaleGuard scale(ui, s);
   const std::vector<CControlBase*> built = BuildControls(host, kRows, context);
   // Every skin file loads; the scroll bar's arrows are the program's embedded images, not linked here.
-  QStringList missing = MissingSkinFiles();
+  QStringList missing = ui.missingSkinFiles;
   missing.removeIf([](const QString& name) { return name.startsWith(QLatin1String(":/")); });
   EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 
@@ -199,7 +199,7 @@ TEST_P(ControlTableTest, EveryKindIsBuiltScaledCaptionedAndListed) {
 
 TEST_P(ControlTableTest, ImagesFontsColoursAndFlagsReachTheControls) {
   const float s = GetParam();
-  ScaleGuard scale(s);
+  ScaleGuard scale(ui, s);
   BuildControls(host, kRows, context);
   const QColor red(Qt::red), green(Qt::green), blue(Qt::blue), white(Qt::white);
 
@@ -325,8 +325,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, ControlTableTest, ::testing::Values(1.0F, 2.0F)
 
 TEST(ControlTableScale, HalfPixelsAreTruncated) {
   App();
-  ScaleGuard scale(1.5F);
-  TestHost host;
+  UiContext ui;
+  ui.SetScale(1.5F);
+  TestHost host{ui};
   const ControlRow rows[] = {{.id = 3100, .kind = kComboButton, .rect = {42, 450, 204, 471}}};
   const std::vector<CControlBase*> built = BuildControls(host, rows, {});
   ASSERT_EQ(built.size(), 1U);
@@ -335,7 +336,8 @@ TEST(ControlTableScale, HalfPixelsAreTruncated) {
 
 TEST(ControlTableRun, AnItemBeyondItsOffsetsMovesByTheStep) {
   App();
-  TestHost host;
+  UiContext ui;
+  TestHost host{ui};
   constexpr int kTwo[] = {0, 100};
   const ControlRow rows[] = {
       {.id = 10, .kind = kStaticText, .rect = {0, 0, 10, 10}, .count = 3, .dy = 7, .yOffsets = kTwo}};

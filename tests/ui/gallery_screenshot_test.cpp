@@ -24,25 +24,25 @@ class GalleryScreenshotTest : public QtFixture, public ::testing::WithParamInter
     if (!QDir(SkinRoot() + QStringLiteral("/skins")).exists()) {
       GTEST_SKIP() << "no skins/ in " << SkinRoot().toStdString() << " (build the skin artwork first)";
     }
-    SetAppFolder(SkinRoot());
-    ClearMissingSkinFiles();
+    ui.SetAppFolder(SkinRoot());
+    ui.missingSkinFiles.clear();
   }
-  void TearDown() override { SetAppFolder(QString()); }
+  void TearDown() override { ui.SetAppFolder(QString()); }
   QTemporaryDir out;
 };
 
 TEST_P(GalleryScreenshotTest, EveryControlPaintsItsRectangleAndEverySkinLoads) {
-  ScaleGuard scale(GetParam());
-  CGalleryDlg gallery;
+  ScaleGuard scale(ui, GetParam());
+  CGalleryDlg gallery(ui);
   const QImage shot = gallery.RenderShowcase();
-  EXPECT_TRUE(MissingSkinFiles().isEmpty()) << "missing: " << MissingSkinFiles().join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(ui.missingSkinFiles.isEmpty()) << "missing: " << ui.missingSkinFiles.join(QStringLiteral(", ")).toStdString();
   const QString file = out.filePath(QStringLiteral("gallery.png"));
   ASSERT_TRUE(shot.save(file, "PNG"));
   if (const QString keep = qEnvironmentVariable("PELRIN_SCREENSHOT_DIR"); !keep.isEmpty()) {
     shot.save(QStringLiteral("%1/gallery_%2.png").arg(keep).arg(GetParam()), "PNG");
   }
   const QImage saved(file);
-  ASSERT_EQ(saved.size(), QSize(Scaled(CGalleryDlg::kDesignWidth), Scaled(CGalleryDlg::kDesignHeight)));
+  ASSERT_EQ(saved.size(), QSize(ui.Scaled(CGalleryDlg::kDesignWidth), ui.Scaled(CGalleryDlg::kDesignHeight)));
 
   // A control counts as painted when taking it away changes its rectangle.
   int checked = 0;
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, GalleryScreenshotTest, ::testing::Values(1.0F, 
 // fill: counted from the bottom, the rows of the bar's middle column that show the fill's blue accent.
 TEST_P(GalleryScreenshotTest, DpiValueBarShowsMoreFillForAHigherValue) {
   const float s = GetParam();
-  ScaleGuard scale(s);
-  TestHost host;
+  ScaleGuard scale(ui, s);
+  TestHost host{ui};
   host.resize(200, 400);
   constexpr int kSteps = 40;
   const ControlRow rows[] = {{.id = 3300, .kind = ControlKind::kDpiValueShow, .list = 2, .rect = {20, 20, 27, 152},
@@ -81,7 +81,7 @@ TEST_P(GalleryScreenshotTest, DpiValueBarShowsMoreFillForAHigherValue) {
   ASSERT_EQ(built.size(), 1U);
   auto* bar = dynamic_cast<CValueBarControl*>(built[0]);
   ASSERT_NE(bar, nullptr);
-  EXPECT_TRUE(MissingSkinFiles().isEmpty());
+  EXPECT_TRUE(ui.missingSkinFiles.isEmpty());
   const Rect r = bar->rect;
   const auto filledRows = [&] {
     const QImage image = host.RenderToImage();
@@ -106,10 +106,12 @@ TEST_P(GalleryScreenshotTest, DpiValueBarShowsMoreFillForAHigherValue) {
 
 TEST(EmbeddedImages, MainFrameAndScrollArrowStripsLoadByIdentifier) {
   App();
-  if (LoadEmbeddedImage(364).isNull()) GTEST_SKIP() << "the program's embedded images are not built";
+  UiContext ui;
+  if (LoadEmbeddedImage(ui, 364).isNull()) GTEST_SKIP() << "the program's embedded images are not built";
   struct Frame : CDlgBase {
+    using CDlgBase::CDlgBase;
     void CreateControls(int, int, int, int) override {}
-  } dialog;
+  } dialog{ui};
   const ColorRef before = dialog.fillColor;
   ASSERT_TRUE(dialog.SetFrameBitmap(364));
   EXPECT_EQ(dialog.frameSize, QSize(1127, 740));
@@ -118,7 +120,7 @@ TEST(EmbeddedImages, MainFrameAndScrollArrowStripsLoadByIdentifier) {
   for (int id : {187, 188}) {
     SkinImage strip;
     int width = 0, height = 0;
-    ASSERT_TRUE(LoadStripImage(strip, id, width, height)) << id;
+    ASSERT_TRUE(LoadStripImage(ui, strip, id, width, height)) << id;
     EXPECT_EQ(width, strip.Width() / 3);
     EXPECT_EQ(height, strip.Height());
   }
@@ -126,7 +128,8 @@ TEST(EmbeddedImages, MainFrameAndScrollArrowStripsLoadByIdentifier) {
 
 TEST(GalleryMenu, ComboOpensItsMenuAChoiceFillsItAndTheMenuCloses) {
   App();
-  CGalleryDlg gallery;
+  UiContext ui;
+  CGalleryDlg gallery(ui);
   gallery.ShowModeless();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
   QTest::mouseMove(&gallery, QPoint(-5, -5));

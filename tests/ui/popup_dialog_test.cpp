@@ -24,7 +24,7 @@ class PopupTest : public QtFixture {
   }
   // Items: "one" (1), "two" (2), a separator, "three" (3), 117 design pixels wide.
   CListPopup* OpenMenu(int kind = 14, int slot = 0) {
-    auto* menu = new CListPopup(kind, 117, QRect(30, 0, 116, 22));
+    auto* menu = new CListPopup(ui, kind, 117, QRect(30, 0, 116, 22));
     menu->AddItem(QStringLiteral("one"), 1);
     menu->AddItem(QStringLiteral("two"), 2);
     menu->AddSeparator();
@@ -35,14 +35,14 @@ class PopupTest : public QtFixture {
     return menu;
   }
 
-  SkinFolder skins;
-  TestHost host;
+  SkinFolder skins{ui};
+  TestHost host{ui};
   std::vector<std::pair<WPARAM, QString>> chosen;
 };
 
 TEST_F(PopupTest, ItemsAndSeparatorsAreLaidOutAtTheItemWidth) {
   for (float scale : {1.0F, 2.0F}) {
-    ScaleGuard guard(scale);
+    ScaleGuard guard(ui, scale);
     CListPopup* menu = OpenMenu();
     const int s = static_cast<int>(scale);
     ASSERT_EQ(menu->Items().size(), 4U);
@@ -128,9 +128,9 @@ TEST_F(PopupTest, ClosingTellsTheOwnerAndTheMenuDeletesItself) {
 }
 
 TEST_F(PopupTest, AnOwnerDestroyedWithItsMenuOpenHearsNothingFromIt) {
-  auto owner = std::make_unique<TestHost>();
+  auto owner = std::make_unique<TestHost>(ui);
   owner->Open();
-  auto* menu = new CListPopup(7, 117, QRect(30, 0, 116, 22));
+  auto* menu = new CListPopup(ui, 7, 117, QRect(30, 0, 116, 22));
   menu->AddItem(QStringLiteral("one"), 1);
   owner->OpenPopup(0, menu, {10, 10, 130, 110}, kResult, kOwnerValue);
   QPointer<CListPopup> watch = menu;
@@ -143,7 +143,7 @@ TEST_F(PopupTest, AnOwnerDestroyedWithItsMenuOpenHearsNothingFromIt) {
 
 class DialogTest : public QtFixture {
  protected:
-  SkinFolder skins;
+  SkinFolder skins{ui};
 };
 
 TEST_F(DialogTest, FrameBitmapSetsTheFillToItsAverageColourAndAMissingOneChangesNothing) {
@@ -151,7 +151,7 @@ TEST_F(DialogTest, FrameBitmapSetsTheFillToItsAverageColourAndAMissingOneChanges
   frame.fill(QColor(200, 100, 0));
   for (int x = 0; x < 4; ++x) frame.setPixel(x, 1, qRgb(100, 0, 51));
   const QString name = skins.Add(QStringLiteral("Frame_test.bmp"), frame);
-  TestHost dialog;
+  TestHost dialog{ui};
   const ColorRef before = dialog.fillColor;
   EXPECT_FALSE(dialog.SetFrameBitmapFile(QStringLiteral("skins/missing.bmp")));
   EXPECT_EQ(dialog.fillColor, before);
@@ -162,7 +162,7 @@ TEST_F(DialogTest, FrameBitmapSetsTheFillToItsAverageColourAndAMissingOneChanges
 }
 
 TEST_F(DialogTest, WindowPaintsFillThenScaledFrameThenControls) {
-  ScaleGuard scale(2.0F);
+  ScaleGuard scale(ui, 2.0F);
   QImage halves(10, 10, QImage::Format_RGB32);
   halves.fill(Qt::red);
   for (int y = 0; y < 10; ++y) {
@@ -170,7 +170,7 @@ TEST_F(DialogTest, WindowPaintsFillThenScaledFrameThenControls) {
   }
   const QString frame = skins.Add(QStringLiteral("frame.bmp"), halves);
   const QString green = skins.Add(QStringLiteral("green.png"), 4, 4, Qt::green);
-  TestHost dialog;
+  TestHost dialog{ui};
   dialog.SetDesignSize(10, 10);
   dialog.setFixedSize(60, 40);
   ASSERT_TRUE(dialog.SetFrameBitmapFile(frame));
@@ -212,7 +212,7 @@ TEST_F(DialogTest, AttentionBoxRunsModallyAndEndsWithOkFromItsButton) {
   std::vector<CDlgBase*> opened, closed;
   CDlgBase::SetDialogTableHooks([&](CDlgBase* d) { opened.push_back(d); }, [&](CDlgBase* d) { closed.push_back(d); });
   {
-    CAttentionDlg box(QStringLiteral("Warning"), QStringLiteral("Nothing selected."));
+    CAttentionDlg box(ui, QStringLiteral("Warning"), QStringLiteral("Nothing selected."));
     EXPECT_EQ(box.windowWidth, 319);
     QTimer::singleShot(0, &box, [&] {
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
@@ -224,7 +224,7 @@ TEST_F(DialogTest, AttentionBoxRunsModallyAndEndsWithOkFromItsButton) {
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(opened, std::vector<CDlgBase*>{&box});
     EXPECT_TRUE(closed.empty());
-    CAttentionDlg second(QStringLiteral("Warning"), QStringLiteral("Closed by the system."));
+    CAttentionDlg second(ui, QStringLiteral("Warning"), QStringLiteral("Closed by the system."));
     QTimer::singleShot(0, &second, [&] { second.close(); });
     EXPECT_EQ(second.DoModal(), kIdCancel);
   }

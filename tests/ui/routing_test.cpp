@@ -24,9 +24,9 @@ class RoutingTest : public QtFixture {
     return host.AddControl(list, std::move(button));
   }
 
-  SkinFolder skins;
+  SkinFolder skins{ui};
   QString red, blue;
-  TestHost host;
+  TestHost host{ui};
 };
 
 TEST_F(RoutingTest, HiddenControlIsNeitherDrawnNorHitAndTheOneBelowTakesThePointer) {
@@ -163,7 +163,7 @@ TEST_F(RoutingTest, ImageSizeIsTheLastLoadedAndReleasedImagesDrawNothing) {
   EXPECT_EQ(std::make_pair(control->imageWidth, control->imageHeight), std::make_pair(20, 5));
   EXPECT_FALSE(control->SetHoverImage(QStringLiteral("skins/none.png")));
   EXPECT_EQ(std::make_pair(control->imageWidth, control->imageHeight), std::make_pair(20, 5));
-  EXPECT_TRUE(MissingSkinFiles().contains(QStringLiteral("skins/none.png")));
+  EXPECT_TRUE(ui.missingSkinFiles.contains(QStringLiteral("skins/none.png")));
   host.AddControl(1, std::move(control));
   EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), QColor(Qt::red));
   host.ReleaseControlImages();
@@ -279,7 +279,7 @@ TEST_F(RoutingTest, ReleaseOfAControlThatRepaintsTheWindowRepaintsAllOthersOnlyT
   struct Case { unsigned id; bool whole; };
   for (const Case& c : {Case{3001, true}, Case{2100, true}, Case{3001, false}, Case{2100, false}}) {
     SCOPED_TRACE(testing::Message() << c.id << (c.whole ? " repaints the window" : " repaints itself"));
-    TestHost window;
+    TestHost window{ui};
     auto check = std::make_unique<CCheckButton>(&window, c.id, Rect{20, 20, 200, 45}, QString(), 0, true, true, false);
     check->SetNormalImage(red);
     check->repaintsWindow = c.whole;

@@ -1,5 +1,6 @@
-// Shared by the toolkit tests: a Qt application on the offscreen platform, a skin folder of solid images
-// in a temporary directory, a host dialog that records what its controls report, and real mouse input.
+// Shared by the toolkit tests: a Qt application on the offscreen platform, each fixture's own UiContext,
+// a skin folder of solid images in a temporary directory, a host dialog that records what its controls
+// report, and real mouse input.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,21 +42,23 @@ inline QApplication& App() {
   return *app;
 }
 
-// Base of fixtures that hold widgets: the application exists before any member is built.
+// Base of fixtures that hold widgets: the application exists before any member is built, and the
+// fixture's windows share its own context (scale 1 until a test changes it).
 class QtFixture : public ::testing::Test {
  protected:
   QtFixture() { App(); }
+  UiContext ui;
 };
 
-// A skins/ folder of solid-colour images, removed with the object; the toolkit reads from it.
+// A skins/ folder of solid-colour images, removed with the object; `ui`'s windows read from it.
 class SkinFolder {
  public:
-  SkinFolder() {
+  explicit SkinFolder(UiContext& ui) : ui_(ui) {
     EXPECT_TRUE(dir_.isValid());
-    SetAppFolder(dir_.path());
+    ui_.SetAppFolder(dir_.path());
     QDir(dir_.path()).mkpath(QStringLiteral("skins/mouse"));
   }
-  ~SkinFolder() { SetAppFolder(QString()); }
+  ~SkinFolder() { ui_.SetAppFolder(QString()); }
   SkinFolder(const SkinFolder&) = delete;
   SkinFolder& operator=(const SkinFolder&) = delete;
 
@@ -75,6 +78,7 @@ class SkinFolder {
   QString Path() const { return dir_.path(); }
 
  private:
+  UiContext& ui_;
   QTemporaryDir dir_;
 };
 
@@ -92,7 +96,7 @@ inline std::ostream& operator<<(std::ostream& out, const Report& r) {
 // A dialog whose messages without a handler are recorded in order.
 class TestHost : public CDlgBase {
  public:
-  explicit TestHost(int width = 400, int height = 300) {
+  explicit TestHost(UiContext& ui, int width = 400, int height = 300) : CDlgBase(ui) {
     windowWidth = width;
     windowHeight = height;
     joinsDialogTable = false;
@@ -158,13 +162,16 @@ template <class Condition>
   return true;
 }
 
-// Sets UiScale for one test and puts 1.0 back afterwards.
+// Sets a context's scale for one test and puts 1.0 back afterwards.
 class ScaleGuard {
  public:
-  explicit ScaleGuard(float scale) { SetUiScale(scale); }
-  ~ScaleGuard() { SetUiScale(1.0F); }
+  ScaleGuard(UiContext& ui, float scale) : ui_(ui) { ui_.SetScale(scale); }
+  ~ScaleGuard() { ui_.SetScale(1.0F); }
   ScaleGuard(const ScaleGuard&) = delete;
   ScaleGuard& operator=(const ScaleGuard&) = delete;
+
+ private:
+  UiContext& ui_;
 };
 
 inline QColor PixelAt(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }

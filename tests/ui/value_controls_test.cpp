@@ -8,8 +8,8 @@ namespace {
 
 class ValueControlTest : public QtFixture {
  protected:
-  SkinFolder skins;
-  TestHost host;
+  SkinFolder skins{ui};
+  TestHost host{ui};
 };
 
 // Margins 6 and 7 around a usable width of 100: steps at 0, 33, 66 and 100 past the left margin.
@@ -135,16 +135,16 @@ TEST_F(ValueControlTest, BatteryFillsFromTheBottomWithAtLeastOneUnit) {
                         Case{2.0F, 0, 112}, Case{2.0F, 100, 14}, Case{1.5F, 0, 84},
                         Case{1.0F, 255, 7}}) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale << " level " << c.level);
-    ScaleGuard scale(c.scale);
-    TestHost window(100, 200);
-    auto control = std::make_unique<CBattery>(&window, 3406, Rect{0, 0, Scaled(10), Scaled(64)}, QString(), true, true);
+    ScaleGuard scale(ui, c.scale);
+    TestHost window(ui, 100, 200);
+    auto control = std::make_unique<CBattery>(&window, 3406, Rect{0, 0, ui.Scaled(10), ui.Scaled(64)}, QString(), true, true);
     ASSERT_TRUE(control->SetImages(full, empty, charging, overlay));
     control->batteryLevel = static_cast<std::uint8_t>(c.level);
     window.AddControl(1, std::move(control));
     const QImage image = window.RenderToImage();
     EXPECT_EQ(PixelAt(image, 2, c.firstFilledRow), QColor(Qt::red));
     EXPECT_EQ(PixelAt(image, 2, c.firstFilledRow - 1), QColor(Qt::blue));
-    EXPECT_EQ(PixelAt(image, 2, Scaled(64) - 1), QColor(Qt::red));
+    EXPECT_EQ(PixelAt(image, 2, ui.Scaled(64) - 1), QColor(Qt::red));
   }
 }
 
@@ -207,10 +207,10 @@ TEST_F(ValueControlTest, ValueBarFillsFromTheBottomByValueAtScaleOneAndTwo) {
                         Case{2.0F, 0, 6, 129}, Case{2.0F, 4, 34, 115}, Case{2.0F, 39, 264, 0},
                         Case{2.0F, 45, 264, 0}}) {
     SCOPED_TRACE(testing::Message() << "value " << c.value << " at scale " << c.scale);
-    ScaleGuard scale(c.scale);
-    TestHost window;
+    ScaleGuard scale(ui, c.scale);
+    TestHost window{ui};
     window.resize(100, 300);
-    auto control = std::make_unique<CDPIValueShowControl>(&window, 3300, Rect{10, 10, 10 + Scaled(7), 10 + Scaled(132)},
+    auto control = std::make_unique<CDPIValueShowControl>(&window, 3300, Rect{10, 10, 10 + ui.Scaled(7), 10 + ui.Scaled(132)},
                                                           40, 0, 0, QString(), true, true, false);
     control->SetFillImage(fill);
     control->SetBackgroundImage(back);
@@ -273,8 +273,9 @@ TEST_F(ValueControlTest, TreeListSelectsTheRowUnderAPressClearsBelowTheLastAndOp
 TEST(ListRows, VisibleRowsCountAHalfRowAsARow) {
   struct Case { float scale; int height; int rows; };
   for (const Case& c : {Case{1.0F, 160, 8}, Case{1.0F, 150, 8}, Case{1.0F, 149, 7}, Case{2.0F, 300, 8}}) {
-    ScaleGuard scale(c.scale);
-    EXPECT_EQ(VisibleListRows(c.height), c.rows) << c.scale << " " << c.height;
+    UiContext ui;
+    ui.SetScale(c.scale);
+    EXPECT_EQ(VisibleListRows(ui, c.height), c.rows) << c.scale << " " << c.height;
   }
 }
 
@@ -311,21 +312,21 @@ TEST_F(ValueControlTest, ActionListDrawsARowPerActionWithItsIconAndSelectsTheRow
   const QString delay = skins.Add(QStringLiteral("macro_time.png"), 10, 10, Qt::blue);
   for (float s : {1.0F, 2.0F}) {
     SCOPED_TRACE(s);
-    ScaleGuard scale(s);
-    TestHost window(400, 400);
+    ScaleGuard scale(ui, s);
+    TestHost window(ui, 400, 400);
     Actions actions;
     // Press A, 50 ms, release A: three rows.
     actions.words = {0x00000041, 0x32000003, 0x00008041};
-    auto control = std::make_unique<CImageShowList>(&window, 2020, Rect{10, 10, 10 + Scaled(160), 10 + Scaled(150)},
+    auto control = std::make_unique<CImageShowList>(&window, 2020, Rect{10, 10, 10 + ui.Scaled(160), 10 + ui.Scaled(150)},
                                                     QString(), true, true, false);
     control->SetIcons(down, up, delay);
     control->SetModel(&actions);
     CImageShowList* list = window.AddControl(1, std::move(control));
     window.Open();
-    const int row = Scaled(20);
+    const int row = ui.Scaled(20);
     // The icon of row k sits at (left + 17s - 15s, top + 20s k + 3s).
     const auto icon = [&](int k) {
-      return PixelAt(window.RenderToImage(), 10 + Scaled(2) + 1, 10 + row * k + Scaled(3) + 1);
+      return PixelAt(window.RenderToImage(), 10 + ui.Scaled(2) + 1, 10 + row * k + ui.Scaled(3) + 1);
     };
     EXPECT_EQ(icon(0), QColor(Qt::red)) << "a press";
     EXPECT_EQ(icon(1), QColor(Qt::blue)) << "a pause";
@@ -334,7 +335,7 @@ TEST_F(ValueControlTest, ActionListDrawsARowPerActionWithItsIconAndSelectsTheRow
 
     Click(&window, 100, 10 + row + row / 2);
     EXPECT_EQ(list->selectedRow, 1);
-    EXPECT_EQ(PixelAt(window.RenderToImage(), 10 + Scaled(100), 10 + row + 2), QColor(53, 160, 222));
+    EXPECT_EQ(PixelAt(window.RenderToImage(), 10 + ui.Scaled(100), 10 + row + 2), QColor(53, 160, 222));
     Click(&window, 100, 10 + row * 5);  // below the last action: the selection stays
     EXPECT_EQ(list->selectedRow, 1);
     EXPECT_EQ(window.CodesOf(2020), (std::vector<LPARAM>{2, 2}));

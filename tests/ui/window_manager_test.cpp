@@ -109,10 +109,11 @@ class WindowManagerTest : public ::testing::Test {
   static inline XPointer* pointer = nullptr;
   static inline Openbox* openbox = nullptr;
   static inline bool ready = false;
+  UiContext ui;  // the windows of one test
 };
 
 TEST_F(WindowManagerTest, AQuickClickOnTheBackgroundLeavesTheWindowInPlaceAndNotFollowingThePointer) {
-  TestHost window(400, 300);
+  TestHost window(ui, 400, 300);
   Show(window);
   const QPoint start = OnScreen(window);
   MoveTo(window, {200, 200}, 100);
@@ -130,7 +131,7 @@ TEST_F(WindowManagerTest, AQuickClickOnTheBackgroundLeavesTheWindowInPlaceAndNot
 }
 
 TEST_F(WindowManagerTest, APressDraggedOnTheBackgroundMovesTheWindowAndTheReleaseEndsIt) {
-  TestHost window(400, 300);
+  TestHost window(ui, 400, 300);
   Show(window);
   const QPoint start = OnScreen(window);
   const QPoint from = window.mapToGlobal(QPoint(200, 200));
@@ -156,13 +157,13 @@ TEST_F(WindowManagerTest, APressDraggedOnTheBackgroundMovesTheWindowAndTheReleas
 }
 
 TEST_F(WindowManagerTest, APopupOpensUnderItsButtonAndClosesWhenFocusLeavesIt) {
-  TestHost window(400, 300);
+  TestHost window(ui, 400, 300);
   auto combo = std::make_unique<CComboButton>(&window, kComboId, Rect{20, 20, 182, 41}, kComboResult,
                                               QStringLiteral("Disable"), QString(), 0, true, true, false);
   CComboButton* button = window.AddControl(1, std::move(combo));
   window.OnMessage(kComboResult, [&](WPARAM, LPARAM code) -> LRESULT {
     if (code != kNotifyClicked) return 0;
-    auto* menu = new CListPopup(kMenuKind, 117, QRect(30, 0, 116, 22));
+    auto* menu = new CListPopup(ui, kMenuKind, 117, QRect(30, 0, 116, 22));
     menu->AddItem(QStringLiteral("one"), 1);
     menu->AddItem(QStringLiteral("two"), 2);
     const Rect r = button->rect;

@@ -182,8 +182,8 @@ class CGalleryDlg::ActionModel : public IActionListModel {
                                       0x000080E0, 0x050000E5, 0xFB0000E6, 0x030000E7, 0x0F270003};
 };
 
-CGalleryDlg::CGalleryDlg(QWidget* parent)
-    : CDlgBase(parent),
+CGalleryDlg::CGalleryDlg(UiContext& ui, QWidget* parent)
+    : CDlgBase(ui, parent),
       tree_(std::make_unique<TreeModel>()),
       actions_(std::make_unique<ActionModel>()),
       radios(kGalleryRadios, kInitialRadios) {
@@ -198,7 +198,7 @@ CGalleryDlg::CGalleryDlg(QWidget* parent)
   });
   OnMessage(kAttentionButtonId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code != kNotifyClicked) return 0;
-    CAttentionDlg box(S("Attention"), S("This is the warning box of the toolkit."), this);
+    CAttentionDlg box(Ui(), S("Attention"), S("This is the warning box of the toolkit."), this);
     box.DoModal();
     return 0;
   });
@@ -269,7 +269,7 @@ void CGalleryDlg::CreateControls(int, int, int, int) {
 void CGalleryDlg::DrawDecorations(QPainter&) {}
 
 CListPopup* CGalleryDlg::NewMenu() const {
-  auto* menu = new CListPopup(kMenuKind, 117, QRect(30, 0, 116, 22));
+  auto* menu = new CListPopup(Ui(), kMenuKind, 117, QRect(30, 0, 116, 22));
   menu->SetItemImages(S("skins/menu_nr.png"), S("skins/menu_ov.png"), S("skins/menusub_nr.png"),
                       S("skins/menusub_ov.png"));
   menu->AddItem(S("Left Button"), 1);
@@ -285,7 +285,7 @@ void CGalleryDlg::OpenMenu() {
   if (combo == nullptr) return;
   combo->holdHover = true;
   const Rect r = combo->rect;
-  OpenPopup(0, NewMenu(), {r.right + 2, r.top, r.right + 2 + Scaled(118), r.top + Scaled(100)},
+  OpenPopup(0, NewMenu(), {r.right + 2, r.top, r.right + 2 + Ui().Scaled(118), r.top + Ui().Scaled(100)},
             kComboResultMessage + 1, kComboId);
 }
 
@@ -299,7 +299,7 @@ QImage CGalleryDlg::RenderShowcase() {
   menu->AddItem(QString(), 0, true);  // lays the list out; the trailing separator shows the end of the list
   menu->hoverIndex = 1;
   QPainter painter(&image);
-  painter.drawImage(QPoint(Scaled(190), Scaled(330)), menu->RenderToImage());
+  painter.drawImage(QPoint(Ui().Scaled(190), Ui().Scaled(330)), menu->RenderToImage());
   return image;
 }
 

@@ -26,7 +26,8 @@ class CGalleryDlg : public CDlgBase {
   static constexpr std::uint32_t kInitialRadios = 0x18;  // 1000 Hz and "down"
   static constexpr int kMenuKind = 14;  // the insert-menu look: 117 wide
 
-  explicit CGalleryDlg(QWidget* parent = nullptr);
+  // `ui` (the gallery program's or a test's) outlives the dialog.
+  explicit CGalleryDlg(UiContext& ui, QWidget* parent = nullptr);
   ~CGalleryDlg() override;
 
   // Initialises the dialog without showing it, for rendering.

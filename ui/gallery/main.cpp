@@ -4,7 +4,6 @@
 #include <QTextStream>
 
 #include "settings/app_folder.h"
-#include "settings/language.h"
 #include "ui/gallery/gallery_dialog.h"
 #include "ui/skin.h"
 #include "ui/ui_scale.h"
@@ -41,22 +40,23 @@ int main(int argc, char** argv) {
     QTextStream(stderr) << "pelrin-gallery: --scale wants a number between 0 and 4\n";
     return 2;
   }
-  pelrin::SetUiScale(factor);
-  pelrin::Language().Set(0, u"English");
-  pelrin::RefreshUiFont();
+  // The gallery's own context: its scale, the English font and the skin folder.
+  pelrin::UiContext ui;
+  ui.SetScale(factor);
+  ui.font = pelrin::ChooseUiFont(u"English", ui.scale);
   if (parser.isSet(skins)) {
-    pelrin::SetAppFolder(parser.value(skins));
+    ui.SetAppFolder(parser.value(skins));
   } else if (appFolder) {
-    pelrin::SetAppFolder(QString::fromStdString(appFolder->string()));
+    ui.SetAppFolder(QString::fromStdString(appFolder->string()));
   } else {
     QTextStream(stderr) << QString::fromStdString(pelrin::MissingAppFolderMessage("pelrin-gallery")) << '\n';
     return 1;
   }
 
-  pelrin::CGalleryDlg gallery;
+  pelrin::CGalleryDlg gallery(ui);
   if (parser.isSet(screenshot)) {
     const QImage image = gallery.RenderShowcase();
-    for (const QString& missing : pelrin::MissingSkinFiles()) {
+    for (const QString& missing : ui.missingSkinFiles) {
       QTextStream(stderr) << "pelrin-gallery: missing skin " << missing << '\n';
     }
     if (!image.save(parser.value(screenshot), "PNG")) {
