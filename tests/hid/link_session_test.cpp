@@ -8,6 +8,7 @@
 #include "device/hid/simulated_mouse_firmware.h"
 #include "settings/profile_defaults.h"
 #include "tests/hid/link_fixture.h"
+#include "tests/support/bound_macros.h"
 
 namespace pelrin::device::testing {
 namespace {
@@ -290,20 +291,13 @@ TEST_F(LinkSessionTest, TheFactoryResetGoesAfterTheFramesStillQueued) {
 // pelrinctl waits out a pass with Flush: the clock sees the same pauses a pass that slept through them had.
 TEST_F(LinkSessionTest, FlushWaitsThroughTheClockForEveryPause) {
   Started({SimulatedDevice::kReceiver});
-  const int strokes[] = {3, 9, 13, 1};
-  const std::size_t buttons[] = {1, 2, 4, 5};
-  for (int m = 0; m < 4; ++m) {
-    MacroItem item;
-    item.name = u"macro";
-    item.macro = std::make_unique<MacroKey>(CreateMacroKey(item.name));
-    item.macro->index = static_cast<std::uint32_t>(70 + m);
-    for (int i = 0; i < strokes[m]; ++i) InsertStroke(*item.macro, item.macro->actionCount, 0x41);
-    KeyAssignment& slot = model.profile.keyAssignments[buttons[m]];
-    CopyMacroKey(slot.macro, *item.macro);
-    slot.macroIndex = item.macro->index;
-    slot.value = {0x90, 0x00, 0x00};
-    model.library.Store({0, m, 0, 0}, std::move(item));
-  }
+  const pelrin::testing::BoundMacro macros[] = {
+      {1, 3, 0x41, 70, {0, 0, 0, 0}},
+      {2, 9, 0x41, 71, {0, 1, 0, 0}},
+      {4, 13, 0x41, 72, {0, 2, 0, 0}},
+      {5, 1, 0x41, 73, {0, 3, 0, 0}},
+  };
+  pelrin::testing::BindMacros(model.profile, model.library, macros);
   TakeCommands();
   clock.ClearWaits();
   session.RequestSync(kKeysChanged | kSettingsChanged);
