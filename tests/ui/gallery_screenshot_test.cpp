@@ -116,6 +116,27 @@ TEST(EmbeddedImages, MainFrameAndScrollArrowStripsLoadByIdentifier) {
   ASSERT_TRUE(dialog.SetFrameBitmap(364));
   EXPECT_EQ(dialog.frameSize, QSize(1127, 740));
   EXPECT_NE(dialog.fillColor, before);
+  // The frame is drawn from its stored runs: its fill is the mean of its pixels, and any part drawn alone,
+  // at any offset, shows the same pixels as the whole image.
+  const QImage whole = LoadEmbeddedImage(ui, 364).convertToFormat(QImage::Format_RGB32);
+  ColorRef mean{};
+  ASSERT_TRUE(AverageColour(whole, mean));
+  EXPECT_EQ(dialog.fillColor, mean);
+  for (const QRect part : {QRect(0, 0, 1127, 740), QRect(3, 5, 101, 37), QRect(1000, 700, 127, 40),
+                           QRect(517, 0, 1, 740), QRect(0, 369, 1127, 1)}) {
+    QImage drawn(whole.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::magenta);
+    {
+      QPainter painter(&drawn);
+      painter.setClipRect(part);
+      dialog.DrawFrame(painter);
+    }
+    EXPECT_EQ(drawn.copy(part), whole.copy(part)) << part.x() << "," << part.y() << " " << part.width() << "x" << part.height();
+    if (part != whole.rect()) {
+      EXPECT_EQ(PixelAt(drawn, part.left() == 0 ? 1126 : 0, part.top() == 0 ? 739 : 0), QColor(Qt::magenta))
+          << "drawn outside the clip";
+    }
+  }
   EXPECT_FALSE(dialog.SetFrameBitmap(9999));
   for (int id : {187, 188}) {
     SkinImage strip;

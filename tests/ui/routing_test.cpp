@@ -219,6 +219,16 @@ TEST_F(RoutingTest, ASkinFileDamagedPastItsHeaderLoadsItsSizeAndDrawsNothing) {
   EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), ToQColor(host.fillColor));
 }
 
+TEST_F(RoutingTest, ASkinFileNamedForAnotherFormatIsStillRead) {
+  // Files are read by the format their names give first; one that is not what its name says is still read.
+  ASSERT_TRUE(QFile::copy(skins.Path() + QStringLiteral("/skins/blue.png"), skins.Path() + QStringLiteral("/skins/misnamed.bmp")));
+  auto control = std::make_unique<CImageButton>(&host, 2100, Rect{0, 0, 40, 40}, QString(), 0, true, true, false);
+  EXPECT_TRUE(control->SetNormalImage(QStringLiteral("skins/misnamed.bmp")));
+  EXPECT_EQ(std::make_pair(control->imageWidth, control->imageHeight), std::make_pair(10, 10));
+  host.AddControl(1, std::move(control));
+  EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), QColor(Qt::blue));
+}
+
 TEST_F(RoutingTest, LeavingTheWindowDropsTheHoverLook) {
   CImageButton* button = AddButton(1, 2100, {20, 20, 60, 60}, red);
   host.Open();
