@@ -7,6 +7,7 @@
 
 #include "app/key_hook_bridge.h"
 #include "app/macro_tree_model.h"
+#include "app/own_texts.h"
 #include "macros/key_event.h"
 #include "macros/key_tables.h"
 #include "settings/language_file.h"
@@ -55,11 +56,6 @@ void DrawWell(const UiContext& ui, QPainter& painter, const Rect& design) {
 // Enter and Escape never close these dialogs by themselves.
 bool IsSwallowedKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape; }
 
-QString WindowOnlyNote(const LanguageTable& language) {
-  return LanguageIsChinese(language) ? QStringLiteral("仅能捕获在此窗口中按下的按键。")
-                                     : QStringLiteral("Only keys typed into this window are seen.");
-}
-
 }  // namespace
 
 LanguageText TextsOf(const LanguageTable& language) {
@@ -76,22 +72,13 @@ void ShowAttentionEntry(const LanguageText& languageText, int entry, CWindowBase
 constexpr Rect kKeyWell{40, 70, 389, 98};
 
 CShortcutDlg::CShortcutDlg(AppContext& context, const LanguageTable& language, CWindowBase* owner)
-    : CDlgBase(context.ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
+    : COkCancelDlg(context.ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
   OnMessage(kKeyHookMessage, [this](WPARAM wparam, LPARAM lparam) -> LRESULT {
     OnKeyEvent(wparam, lparam);
     return 0;
   });
-  OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code == kNotifyClicked) Accept();
-    return 0;
-  });
-  for (const unsigned id : {kCancelId, kCloseId}) {
-    OnMessage(id, [this](WPARAM, LPARAM code) -> LRESULT {
-      if (code == kNotifyClicked) End(kIdCancel);
-      return 0;
-    });
-  }
+  MapOkCancel(kOkId, {kCancelId, kCloseId});
   hook_ = new KeyHookBridge(*this, context.hookFactory);
 }
 
@@ -100,11 +87,12 @@ CShortcutDlg::~CShortcutDlg() {
 }
 
 bool CShortcutDlg::OnInitDialog() {
-  CDlgBase::OnInitDialog();
+  COkCancelDlg::OnInitDialog();
   // The hook listens exactly while the dialog is open.
   hook_->Start();
   if (auto* note = dynamic_cast<CStaticText*>(GetControl(kNoteId))) {
-    note->SetDisplayText(hook_->LimitedToWindow() ? WindowOnlyNote(language_) : QString());
+    const std::u16string windowOnly = OwnTextFilled(OwnText::kWindowOnlyKeys, LanguageIsChinese(language_));
+    note->SetDisplayText(hook_->LimitedToWindow() ? QString::fromStdU16String(windowOnly) : QString());
   }
   return true;
 }
@@ -176,8 +164,7 @@ void CShortcutDlg::Accept() {
 
 void CShortcutDlg::End(int result) {
   hook_->Stop();
-  ReleaseControlImages();
-  EndDialog(result);
+  COkCancelDlg::End(result);
 }
 
 void CShortcutDlg::DrawDecorations(QPainter& painter) {
@@ -185,9 +172,9 @@ void CShortcutDlg::DrawDecorations(QPainter& painter) {
   DrawWell(Ui(), painter, kKeyWell);
 }
 
-void CShortcutDlg::keyPressEvent(QKeyEvent* event) {
+bool CShortcutDlg::HandleKey(QKeyEvent*, QLineEdit*) {
   // Keys typed here are caught through the hook; none of them acts on the dialog.
-  event->accept();
+  return true;
 }
 
 // ---- rapid fire ----
@@ -199,18 +186,9 @@ constexpr Rect kSecondField{254, 54, 374, 76};
 constexpr Rect kNoteRect{12, 78, 417, 98};
 
 CFireKeyDlg::CFireKeyDlg(UiContext& ui, const LanguageTable& language, CWindowBase* owner)
-    : CDlgBase(ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
+    : COkCancelDlg(ui, owner), language_(language), languageText_(TextsOf(language)), owner_(owner) {
   SetDesignSize(kSmallWidth, kSmallHeight);
-  OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code == kNotifyClicked) Accept();
-    return 0;
-  });
-  for (const unsigned id : {kCancelId, kCloseId}) {
-    OnMessage(id, [this](WPARAM, LPARAM code) -> LRESULT {
-      if (code == kNotifyClicked) End(kIdCancel);
-      return 0;
-    });
-  }
+  MapOkCancel(kOkId, {kCancelId, kCloseId});
   OnTimerFired(kCheckTimer, [this] { CheckFields(); });
 }
 
@@ -221,7 +199,7 @@ QLineEdit* CFireKeyDlg::MakeField(const Rect& design, const QString& text) {
   field->setAlignment(Qt::AlignCenter);
   field->setStyleSheet(QString::fromLatin1(kFieldStyle));
   field->setText(text);
-  field->installEventFilter(this);
+  HandleKeysOf(field);
   field->show();
   return field;
 }
@@ -284,33 +262,21 @@ void CFireKeyDlg::Accept() {
 
 void CFireKeyDlg::End(int result) {
   KillTimer(kCheckTimer);
-  ReleaseControlImages();
-  EndDialog(result);
+  COkCancelDlg::End(result);
 }
 
 void CFireKeyDlg::DrawDecorations(QPainter& painter) { DrawCaption(Ui(), painter, captionFont, languageText_(170)); }
 
-void CFireKeyDlg::keyPressEvent(QKeyEvent* event) {
-  if (IsSwallowedKey(event->key())) {
-    event->accept();
-    return;
+bool CFireKeyDlg::HandleKey(QKeyEvent* event, QLineEdit* field) {
+  if (IsSwallowedKey(event->key())) return true;
+  // A typed character that is no digit is named, and still reaches the field.
+  const QString text = event->text();
+  if (field != nullptr && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit()) {
+    KillTimer(kCheckTimer);
+    ShowAttentionEntry(languageText_, kFireKeyDigitsEntry, this);
+    SetTimer(kCheckTimer, 100);
   }
-  CDlgBase::keyPressEvent(event);
-}
-
-bool CFireKeyDlg::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == first_ || watched == second_) && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (IsSwallowedKey(key->key())) return true;
-    // A typed character that is no digit is named, and still reaches the field.
-    const QString text = key->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit()) {
-      KillTimer(kCheckTimer);
-      ShowAttentionEntry(languageText_, kFireKeyDigitsEntry, this);
-      SetTimer(kCheckTimer, 100);
-    }
-  }
-  return CDlgBase::eventFilter(watched, event);
+  return false;
 }
 
 // ---- macro select ----
@@ -337,21 +303,14 @@ constexpr Rect kActionsHeadingRect{268, 36, 516, 54};
 
 CMacroSelectDlg::CMacroSelectDlg(UiContext& ui, MacroLibrary& library, MacroItemLocation& selection,
                                  LanguageText languageText, CWindowBase* owner)
-    : CDlgBase(ui, owner),
+    : COkCancelDlg(ui, owner),
       library_(library),
       languageText_(std::move(languageText)),
       owner_(owner),
       model_(std::make_unique<LibraryTreeModel>(library, selection)),
       preview_(std::make_unique<ActionPreview>()) {
   SetDesignSize(kMacroWidth, kMacroHeight);
-  OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code == kNotifyClicked) Accept();
-    return 0;
-  });
-  OnMessage(kCloseId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code == kNotifyClicked) End(kIdCancel);
-    return 0;
-  });
+  MapOkCancel(kOkId, {kCloseId});
   auto treeChanged = [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyClicked || code == kNotifyPressed || code == kNotifyDoubleClicked || code == kNotifyRightClicked) {
       model_->Refresh();
@@ -447,11 +406,6 @@ void CMacroSelectDlg::Accept() {
   End(kIdOk);
 }
 
-void CMacroSelectDlg::End(int result) {
-  ReleaseControlImages();
-  EndDialog(result);
-}
-
 void CMacroSelectDlg::DrawDecorations(QPainter& painter) {
   DrawCaption(Ui(), painter, captionFont, languageText_(28));
   painter.setFont(captionFont);
@@ -461,13 +415,7 @@ void CMacroSelectDlg::DrawDecorations(QPainter& painter) {
                 kDtSingleLine | kDtVCenter | kDtWordEllipsis);
 }
 
-void CMacroSelectDlg::keyPressEvent(QKeyEvent* event) {
-  if (IsSwallowedKey(event->key())) {
-    event->accept();
-    return;
-  }
-  CDlgBase::keyPressEvent(event);
-}
+bool CMacroSelectDlg::HandleKey(QKeyEvent* event, QLineEdit*) { return IsSwallowedKey(event->key()); }
 
 void CMacroSelectDlg::wheelEvent(QWheelEvent* event) {
   const int notches = event->angleDelta().y() / 120;

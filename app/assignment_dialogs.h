@@ -7,8 +7,8 @@
 
 #include "app/app_context.h"
 #include "app/assignment_logic.h"
+#include "app/ok_cancel_dlg.h"
 #include "macros/macro_library.h"
-#include "ui/dlg_base.h"
 #include "ui/popup.h"
 
 class QLineEdit;
@@ -29,7 +29,7 @@ void ShowAttentionEntry(const LanguageText& languageText, int entry, CWindowBase
 
 // Catches a key through the keyboard hook and combines it with the ticked modifiers; OK sends 1036 with the
 // result record to `owner` when there is a name.
-class CShortcutDlg : public CDlgBase {
+class CShortcutDlg : public COkCancelDlg {
  public:
   static constexpr unsigned kCloseId = 2004;
   static constexpr unsigned kOkId = 2010;
@@ -51,18 +51,18 @@ class CShortcutDlg : public CDlgBase {
   KeyHookBridge* Hook() const { return hook_; }
   // Whether the short note says that only keys typed into this dialog are seen.
   bool ShowsWindowOnlyNote() const;
-  void Accept();
+  void Accept() override;
+  void End(int result) override;
 
  protected:
   bool OnInitDialog() override;
   void CreateControls(int left, int top, int right, int bottom) override;
   void DrawDecorations(QPainter& painter) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool HandleKey(QKeyEvent* event, QLineEdit* field) override;
 
  private:
   void OnKeyEvent(WPARAM wparam, LPARAM lparam);
   bool Ticked(unsigned id) const;
-  void End(int result);
 
   const LanguageTable& language_;
   LanguageText languageText_;
@@ -75,7 +75,7 @@ class CShortcutDlg : public CDlgBase {
 };
 
 // Two numbers for rapid fire, checked while typed and on OK; OK sends 1063 with the result record.
-class CFireKeyDlg : public CDlgBase {
+class CFireKeyDlg : public COkCancelDlg {
  public:
   static constexpr unsigned kCloseId = 2004;
   static constexpr unsigned kOkId = 2010;
@@ -88,16 +88,15 @@ class CFireKeyDlg : public CDlgBase {
   QLineEdit* Second() const { return second_; }
   // What the 100 ms check does: a value above 255 becomes "255" with its notice.
   void CheckFields();
-  void Accept();
+  void Accept() override;
+  void End(int result) override;
 
  protected:
   void CreateControls(int left, int top, int right, int bottom) override;
   void DrawDecorations(QPainter& painter) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool HandleKey(QKeyEvent* event, QLineEdit* field) override;
 
  private:
-  void End(int result);
   QLineEdit* MakeField(const Rect& design, const QString& text);
 
   const LanguageTable& language_;
@@ -111,7 +110,7 @@ class CFireKeyDlg : public CDlgBase {
 
 // Picks a macro from the library's tree, sharing the tree selection with the macro manager. OK with a macro
 // selected sends 1066 to `owner`; with a folder or nothing, entry 234 is shown and the dialog stays.
-class CMacroSelectDlg : public CDlgBase {
+class CMacroSelectDlg : public COkCancelDlg {
  public:
   static constexpr unsigned kCloseId = 2004;
   static constexpr unsigned kOkId = 2010;
@@ -125,21 +124,20 @@ class CMacroSelectDlg : public CDlgBase {
   ~CMacroSelectDlg() override;
 
   LibraryTreeModel& Model() { return *model_; }
-  void Accept();
+  void Accept() override;
   // Scrolls the tree by `rows` (negative: up) and moves the scroll bar with it.
   void ScrollTree(int rows);
 
  protected:
   void CreateControls(int left, int top, int right, int bottom) override;
   void DrawDecorations(QPainter& painter) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool HandleKey(QKeyEvent* event, QLineEdit* field) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
   class ActionPreview;
   void UpdateScrollBar();
   void ShowSelectedActions();
-  void End(int result);
 
   MacroLibrary& library_;
   LanguageText languageText_;

@@ -5,6 +5,7 @@
 #include <array>
 #include <limits>
 
+#include "app/own_texts.h"
 #include "macros/macro_recorder.h"
 
 namespace pelrin::app {
@@ -223,12 +224,8 @@ std::u16string MacroTooLongNotice(const MacroKey& macro, bool chinese) {
     for (const char c : std::to_string(n)) text += static_cast<char16_t>(c);
     return text;
   };
-  if (chinese) {
-    return u"该宏有 " + number(fit.events) + u" 个按键事件，鼠标最多只能保存 " + number(fit.capacity) +
-           u" 个：后面的 " + number(fit.CutEvents()) + u" 个事件不会被执行。";
-  }
-  return u"This macro holds " + number(fit.events) + u" key events, but the mouse can hold only " +
-         number(fit.capacity) + u": the last " + number(fit.CutEvents()) + u" will not be played.";
+  return OwnTextFilled(OwnText::kMacroTooLong, chinese,
+                       {number(fit.events), number(fit.capacity), number(fit.CutEvents())});
 }
 
 }  // namespace pelrin::app

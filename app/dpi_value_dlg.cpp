@@ -39,7 +39,7 @@ ControlRow Rows(int positions, std::size_t which) {
 
 CDPIValueSettingDlg::CDPIValueSettingDlg(UiContext& ui, const DpiTable& table, int index, QString caption,
                                          QWidget* parent)
-    : CDlgBase(ui, parent), table_(table), index_(index), caption_(std::move(caption)) {
+    : COkCancelDlg(ui, parent), table_(table), index_(index), caption_(std::move(caption)) {
   SetDesignSize(kWidth, kHeight);
   OnMessage(kSliderId, [this](WPARAM, LPARAM code) -> LRESULT {
     if (code == kNotifyValueChanged || code == kNotifyClicked || code == kNotifyPressed) {
@@ -47,16 +47,7 @@ CDPIValueSettingDlg::CDPIValueSettingDlg(UiContext& ui, const DpiTable& table, i
     }
     return 0;
   });
-  OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code != kNotifyClicked) return 0;
-    TakeTypedValue();
-    EndDialog(kIdOk);
-    return 0;
-  });
-  OnMessage(kCloseId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code == kNotifyClicked) EndDialog(kIdCancel);
-    return 0;
-  });
+  MapOkCancel(kOkId, {kCloseId});
 }
 
 void CDPIValueSettingDlg::CreateControls(int, int, int, int) {
@@ -73,7 +64,7 @@ void CDPIValueSettingDlg::CreateControls(int, int, int, int) {
   edit_->setFrame(false);
   edit_->setAlignment(Qt::AlignCenter);
   edit_->setStyleSheet(QStringLiteral("QLineEdit { background: #0A0B0D; color: #FFFFFF; border: 1px solid #363C45; }"));
-  edit_->installEventFilter(this);
+  HandleKeysOf(edit_);
   edit_->show();
   SetIndex(index_);
   edit_->setFocus();
@@ -102,8 +93,15 @@ void CDPIValueSettingDlg::TakeTypedValue() {
   SetIndex(static_cast<int>(table_.IndexForDpi(ok ? number : 0)));
 }
 
-bool CDPIValueSettingDlg::HandleKey(int key) {
-  switch (key) {
+void CDPIValueSettingDlg::Accept() {
+  TakeTypedValue();
+  End(kIdOk);
+}
+
+void CDPIValueSettingDlg::End(int result) { EndDialog(result); }
+
+bool CDPIValueSettingDlg::HandleKey(QKeyEvent* event, QLineEdit*) {
+  switch (event->key()) {
     case Qt::Key_Left:
       SetIndex(index_ - 1);
       return true;
@@ -119,21 +117,6 @@ bool CDPIValueSettingDlg::HandleKey(int key) {
     default:
       return false;
   }
-}
-
-void CDPIValueSettingDlg::keyPressEvent(QKeyEvent* event) {
-  if (HandleKey(event->key())) {
-    event->accept();
-    return;
-  }
-  CDlgBase::keyPressEvent(event);
-}
-
-bool CDPIValueSettingDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && event->type() == QEvent::KeyPress) {
-    if (HandleKey(static_cast<QKeyEvent*>(event)->key())) return true;
-  }
-  return CDlgBase::eventFilter(watched, event);
 }
 
 void CDPIValueSettingDlg::DrawDecorations(QPainter& painter) {

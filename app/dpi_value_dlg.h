@@ -4,13 +4,13 @@
 #include <QString>
 
 #include "settings/dpi_table.h"
-#include "ui/dlg_base.h"
+#include "app/ok_cancel_dlg.h"
 
 class QLineEdit;
 
 namespace pelrin::app {
 
-class CDPIValueSettingDlg : public CDlgBase {
+class CDPIValueSettingDlg : public COkCancelDlg {
  public:
   static constexpr unsigned kSliderId = 2021;
   static constexpr unsigned kValueLabelId = 2013;
@@ -26,15 +26,18 @@ class CDPIValueSettingDlg : public CDlgBase {
   // Takes the number typed in the box: the smallest DPI the sensor offers that is at least that number.
   void TakeTypedValue();
   QLineEdit* Edit() const { return edit_; }
+  // OK takes the typed value first.
+  void Accept() override;
+  // Ends without letting go of the control images.
+  void End(int result) override;
 
  protected:
   void CreateControls(int left, int top, int right, int bottom) override;
   void DrawDecorations(QPainter& painter) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Left and right step through the values, Enter takes the typed one, Escape is swallowed.
+  bool HandleKey(QKeyEvent* event, QLineEdit* field) override;
 
  private:
-  bool HandleKey(int key);
   const DpiTable& table_;
   int index_;
   QString caption_;

@@ -71,18 +71,10 @@ bool IsChoosableKey(std::uint8_t code) {
 // ---- the common frame ----
 
 CMacroSmallDlg::CMacroSmallDlg(UiContext& ui, LanguageText languageText, int titleEntry, bool withEdit, QWidget* parent)
-    : CDlgBase(ui, parent), languageText_(std::move(languageText)), withEdit_(withEdit) {
+    : COkCancelDlg(ui, parent), languageText_(std::move(languageText)), withEdit_(withEdit) {
   title_ = Text(titleEntry);
   SetDesignSize(kWidth, kHeight);
-  auto onClick = [this](unsigned id, std::function<void()> action) {
-    OnMessage(id, [action = std::move(action)](WPARAM, LPARAM code) -> LRESULT {
-      if (code == kNotifyClicked) action();
-      return 0;
-    });
-  };
-  onClick(kOkId, [this] { Accept(); });
-  onClick(kCancelId, [this] { End(kIdCancel); });
-  onClick(kCloseId, [this] { End(kIdCancel); });
+  MapOkCancel(kOkId, {kCancelId, kCloseId});
 }
 
 void CMacroSmallDlg::CreateControls(int, int, int, int) {
@@ -108,7 +100,7 @@ void CMacroSmallDlg::CreateControls(int, int, int, int) {
     edit_->setMaxLength(kNameLimit);
     edit_->setStyleSheet(QStringLiteral("QLineEdit { background: #FFFFFF; color: #000000; border: 1px solid #363C45; "
                                         "padding: 0 4px; }"));
-    edit_->installEventFilter(this);
+    HandleKeysOf(edit_);
   }
   CreateContent();
   if (edit_ != nullptr) {
@@ -120,8 +112,7 @@ void CMacroSmallDlg::CreateControls(int, int, int, int) {
 
 void CMacroSmallDlg::End(int result) {
   for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
-  ReleaseControlImages();
-  EndDialog(result);
+  COkCancelDlg::End(result);
 }
 
 void CMacroSmallDlg::ShowAttention(int entry) {
@@ -136,34 +127,6 @@ void CMacroSmallDlg::ShowAttention(int entry) {
         if (!self.isNull() && self->edit_ != nullptr) self->edit_->setFocus();
       },
       Qt::QueuedConnection);
-}
-
-void CMacroSmallDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      Accept();
-      event->accept();
-      return;
-    case Qt::Key_Escape:
-      event->accept();  // swallowed: the dialog closes only through its buttons
-      return;
-    default:
-      CDlgBase::keyPressEvent(event);
-  }
-}
-
-bool CMacroSmallDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      Accept();
-      return true;
-    }
-    if (key->key() == Qt::Key_Escape) return true;
-    if (FilterEditKey(key)) return true;
-  }
-  return CDlgBase::eventFilter(watched, event);
 }
 
 void CMacroSmallDlg::DrawDecorations(QPainter& painter) {
@@ -207,7 +170,9 @@ void CActionTimeModifyDlg::CreateContent() {
   Edit()->setText(QString::number(milliseconds_));
 }
 
-bool CActionTimeModifyDlg::FilterEditKey(QKeyEvent* event) {
+bool CActionTimeModifyDlg::HandleKey(QKeyEvent* event, QLineEdit* field) {
+  if (CMacroSmallDlg::HandleKey(event, field)) return true;
+  if (field == nullptr) return false;
   if (IsDigitOrEditingKey(*event) || event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::Copy)) {
     return false;
   }
@@ -263,7 +228,7 @@ void CActionKeyModifyDlg::ShowPendingName() {
 }
 
 // Every key is a candidate for the action, Enter and Escape included: the dialog ends only by its buttons.
-void CActionKeyModifyDlg::keyPressEvent(QKeyEvent* event) { event->accept(); }
+bool CActionKeyModifyDlg::HandleKey(QKeyEvent*, QLineEdit*) { return true; }
 void CActionKeyModifyDlg::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 
 // ---- question ----

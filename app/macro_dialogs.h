@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "app/ok_cancel_dlg.h"
 #include "macros/macro_key.h"
-#include "ui/dlg_base.h"
 
 class QLineEdit;
 
@@ -20,7 +20,7 @@ class KeyHookBridge;
 using LanguageText = std::function<QString(int entry)>;
 
 // 319 x 102: a title, an optional one-line edit field 2017, OK, cancel and the close button.
-class CMacroSmallDlg : public CDlgBase {
+class CMacroSmallDlg : public COkCancelDlg {
  public:
   static constexpr unsigned kCloseId = 2004;
   static constexpr unsigned kOkId = 2010;
@@ -31,19 +31,14 @@ class CMacroSmallDlg : public CDlgBase {
 
   QLineEdit* Edit() const { return edit_; }
   QString Title() const { return title_; }
-  // What the OK button and Enter do; subclasses may refuse and keep the dialog open.
-  virtual void Accept() { End(kIdOk); }
-  void End(int result);
+  // Also closes any popup of the dialog.
+  void End(int result) override;
 
  protected:
   void CreateControls(int left, int top, int right, int bottom) override;
   void DrawDecorations(QPainter& painter) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // Extra controls and the edit field's start; called once the buttons exist.
   virtual void CreateContent() {}
-  // A key typed into the edit field; true swallows it.
-  virtual bool FilterEditKey(QKeyEvent*) { return false; }
   QString Text(int entry) const { return languageText_ ? languageText_(entry) : QString(); }
   void ShowAttention(int entry);
 
@@ -97,7 +92,7 @@ class CActionTimeModifyDlg : public CMacroSmallDlg {
 
  protected:
   void CreateContent() override;
-  bool FilterEditKey(QKeyEvent* event) override;
+  bool HandleKey(QKeyEvent* event, QLineEdit* field) override;
 
  private:
   std::uint32_t milliseconds_;
@@ -116,7 +111,7 @@ class CActionKeyModifyDlg : public CMacroSmallDlg {
  protected:
   bool OnInitDialog() override;
   void CreateContent() override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool HandleKey(QKeyEvent* event, QLineEdit* field) override;
   void keyReleaseEvent(QKeyEvent* event) override;
 
  private:

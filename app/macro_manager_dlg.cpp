@@ -152,24 +152,6 @@ int LeadingNumber(const QString& text, int limit) {
 
 }  // namespace
 
-QString ManagerNoteText(ManagerNote note, bool chinese, const QString& argument, int first, int second) {
-  switch (note) {
-    case ManagerNote::kInsertCaption:
-      return chinese ? QStringLiteral("插入") : QStringLiteral("Insert");
-    case ManagerNote::kMouseFit:
-      return (chinese ? QStringLiteral("鼠标只播放前 %1/%2 个事件") : QStringLiteral("Mouse plays %1 of %2 events"))
-          .arg(first)
-          .arg(second);
-    case ManagerNote::kHookLimited:
-      return chinese ? QStringLiteral("仅录制本窗口的按键") : QStringLiteral("Hears only this window");
-    case ManagerNote::kNotWritten:
-      return (chinese ? QStringLiteral("无法写入 %1") : QStringLiteral("%1 could not be written.")).arg(argument);
-    case ManagerNote::kNothingImported:
-      return (chinese ? QStringLiteral("%1 中没有可导入的内容") : QStringLiteral("Nothing could be imported from %1.")).arg(argument);
-  }
-  return {};
-}
-
 // The selected macro's actions as the action list reads them.
 class CMacroManagerDlg::ActionModel : public IActionListModel {
  public:
@@ -213,9 +195,11 @@ QString CMacroManagerDlg::Text(int entry) const {
   return setup_.language != nullptr ? QString::fromStdU16String(setup_.language->Entry(entry)) : QString();
 }
 
-QString CMacroManagerDlg::Note(ManagerNote note, const QString& argument, int first, int second) const {
+QString CMacroManagerDlg::Note(OwnText text, std::initializer_list<QString> arguments) const {
   const bool chinese = setup_.language != nullptr && LanguageIsChinese(*setup_.language);
-  return ManagerNoteText(note, chinese, argument, first, second);
+  std::vector<std::u16string> values;
+  for (const QString& argument : arguments) values.push_back(argument.toStdU16String());
+  return QString::fromStdU16String(OwnTextFilled(text, chinese, values));
 }
 
 void CMacroManagerDlg::ShowAttention(int entry) { ShowAttentionText(Text(entry)); }
@@ -275,7 +259,7 @@ void CMacroManagerDlg::CreateControls(int, int, int, int) {
     record->SetCheckedTextWhite();
   }
   if (auto* combo = dynamic_cast<CComboButton*>(GetControl(kInsertCombo))) {
-    combo->SetComboText(Note(ManagerNote::kInsertCaption));
+    combo->SetComboText(Note(OwnText::kManagerInsert));
   }
   if (auto* actions = Actions()) actions->SetModel(actionModel_.get());
   if (auto* tree = Tree()) ShowTree(*tree, treeModel_);
@@ -504,13 +488,13 @@ void CMacroManagerDlg::RefreshNotes() {
     const MouseMacroFit measured = macro != nullptr ? MacroMouseFit(*macro) : MouseMacroFit{};
     fit->SetShown(!measured.fits);
     fit->SetDisplayText(measured.fits ? QString()
-                                      : Note(ManagerNote::kMouseFit, {}, static_cast<int>(measured.capacity),
-                                             static_cast<int>(measured.events)));
+                                      : Note(OwnText::kManagerMouseFit, {QString::number(measured.capacity),
+                                                                    QString::number(measured.events)}));
   }
   if (auto* limited = dynamic_cast<CStaticText*>(GetControl(kHookLimitedText))) {
     const bool shown = hook_ != nullptr && hook_->LimitedToWindow();
     limited->SetShown(shown);
-    limited->SetDisplayText(shown ? Note(ManagerNote::kHookLimited) : QString());
+    limited->SetDisplayText(shown ? Note(OwnText::kManagerHookLimited) : QString());
   }
 }
 
@@ -898,7 +882,7 @@ void CMacroManagerDlg::ExportMacro() {
                                    QString::fromStdU16String(ExportMacroFileName(*setup_.library, setup_.context->selection))});
   if (path.isEmpty()) return;
   const LibraryEditResult result = pelrin::ExportMacro(*setup_.library, setup_.context->selection, ToPath(path));
-  if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(ManagerNote::kNotWritten, path));
+  if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(OwnText::kManagerNotWritten, {path}));
 }
 
 void CMacroManagerDlg::ExportAll() {
@@ -906,7 +890,7 @@ void CMacroManagerDlg::ExportAll() {
                                    QString::fromStdU16String(ExportAllFileName(*setup_.library, setup_.context->selection))});
   if (path.isEmpty()) return;
   const LibraryEditResult result = pelrin::ExportAll(*setup_.library, setup_.context->selection, ToPath(path));
-  if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(ManagerNote::kNotWritten, path));
+  if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(OwnText::kManagerNotWritten, {path}));
 }
 
 void CMacroManagerDlg::ImportMacro() {
@@ -916,7 +900,7 @@ void CMacroManagerDlg::ImportMacro() {
   const LibraryEditResult result = ImportMacroFile(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.Succeeded()) AfterLibraryChange(result.selection);
   if (result.outcome == LibraryOutcome::kNothingToImport) {
-    ShowAttentionText(Note(ManagerNote::kNothingImported, QFileInfo(path).fileName()));
+    ShowAttentionText(Note(OwnText::kManagerNothingImported, {QFileInfo(path).fileName()}));
   } else {
     ReportEdit(result.LanguageEntry());
   }
@@ -930,7 +914,7 @@ void CMacroManagerDlg::ImportAll() {
   const LibraryEditResult result = ImportAllFile(*setup_.library, setup_.context->selection, ToPath(path));
   if (result.Succeeded()) AfterLibraryChange(result.selection.stage >= 0 ? result.selection : destination);
   if (result.outcome == LibraryOutcome::kNothingToImport) {
-    ShowAttentionText(Note(ManagerNote::kNothingImported, QFileInfo(path).fileName()));
+    ShowAttentionText(Note(OwnText::kManagerNothingImported, {QFileInfo(path).fileName()}));
   } else {
     ReportEdit(result.LanguageEntry());
   }

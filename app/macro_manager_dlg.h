@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
 #include "app/app_context.h"
 #include "app/macro_popups.h"
 #include "app/macro_tree_model.h"
+#include "app/own_texts.h"
 #include "macros/macro_library.h"
 #include "macros/macro_recorder.h"
 #include "settings/language.h"
@@ -51,10 +53,6 @@ struct MacroFileRequest {
   QString defaultSuffix;
   QString initialName;
 };
-
-// Texts of the manager that no language entry carries, in English or Chinese.
-enum class ManagerNote { kInsertCaption, kMouseFit, kHookLimited, kNotWritten, kNothingImported };
-QString ManagerNoteText(ManagerNote note, bool chinese, const QString& argument = {}, int first = 0, int second = 0);
 
 class CMacroManagerDlg : public CDlgBase {
  public:
@@ -139,7 +137,8 @@ class CMacroManagerDlg : public CDlgBase {
   class ActionModel;
 
   QString Text(int entry) const;
-  QString Note(ManagerNote note, const QString& argument = {}, int first = 0, int second = 0) const;
+  // One of the program's own texts in the language of the table, its placeholders filled by `arguments`.
+  QString Note(OwnText text, std::initializer_list<QString> arguments = {}) const;
   void ShowAttention(int entry);
   void ShowAttentionText(const QString& text);
   void MapHandlers();

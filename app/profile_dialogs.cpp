@@ -1,7 +1,6 @@
 // The add and rename dialogs of a profile.
 #include "app/profile_dialogs.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "app/profile_logic.h"
@@ -24,22 +23,13 @@ constexpr int kNameLimit = 60;
 
 CProfileNameDlg::CProfileNameDlg(UiContext& ui, QString caption, QString name, QString okText,
                                  std::function<void()> emptyNameNotice, QWidget* parent)
-    : CDlgBase(ui, parent),
+    : COkCancelDlg(ui, parent),
       caption_(std::move(caption)),
       initialName_(std::move(name)),
       okText_(std::move(okText)),
       emptyNameNotice_(std::move(emptyNameNotice)) {
   SetDesignSize(kWidth, kHeight);
-  OnMessage(kOkId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code == kNotifyClicked) Accept();
-    return 0;
-  });
-  OnMessage(kCloseId, [this](WPARAM, LPARAM code) -> LRESULT {
-    if (code != kNotifyClicked) return 0;
-    ReleaseControlImages();
-    EndDialog(kIdCancel);
-    return 0;
-  });
+  MapOkCancel(kOkId, {kCloseId});
 }
 
 void CProfileNameDlg::CreateControls(int, int, int, int) {
@@ -61,7 +51,7 @@ void CProfileNameDlg::CreateControls(int, int, int, int) {
   edit_->setStyleSheet(QStringLiteral("QLineEdit { background: #0A0B0D; color: #FFFFFF; border: 1px solid #363C45; "
                                       "padding: 0 4px; }"));
   edit_->setText(initialName_);
-  edit_->installEventFilter(this);
+  HandleKeysOf(edit_);
   edit_->show();
   edit_->setFocus();
   edit_->selectAll();
@@ -76,36 +66,7 @@ void CProfileNameDlg::Accept() {
     return;
   }
   name_ = *name;
-  ReleaseControlImages();
-  EndDialog(kIdOk);
-}
-
-bool CProfileNameDlg::HandleKey(int key) {
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      Accept();
-      return true;
-    case Qt::Key_Escape:
-      return true;  // swallowed: the dialog closes only through its buttons
-    default:
-      return false;
-  }
-}
-
-void CProfileNameDlg::keyPressEvent(QKeyEvent* event) {
-  if (HandleKey(event->key())) {
-    event->accept();
-    return;
-  }
-  CDlgBase::keyPressEvent(event);
-}
-
-bool CProfileNameDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == edit_ && event->type() == QEvent::KeyPress) {
-    if (HandleKey(static_cast<QKeyEvent*>(event)->key())) return true;
-  }
-  return CDlgBase::eventFilter(watched, event);
+  End(kIdOk);
 }
 
 void CProfileNameDlg::DrawDecorations(QPainter& painter) {

@@ -4,13 +4,13 @@
 #include <QString>
 #include <functional>
 
-#include "ui/dlg_base.h"
+#include "app/ok_cancel_dlg.h"
 
 class QLineEdit;
 
 namespace pelrin::app {
 
-class CProfileNameDlg : public CDlgBase {
+class CProfileNameDlg : public COkCancelDlg {
  public:
   static constexpr unsigned kOkId = 2010;
   static constexpr unsigned kCloseId = 2004;
@@ -23,16 +23,13 @@ class CProfileNameDlg : public CDlgBase {
   const std::u16string& Name() const { return name_; }
   QLineEdit* Edit() const { return edit_; }
   // What OK does: takes the typed name, or shows the notice and keeps the dialog open.
-  void Accept();
+  void Accept() override;
 
  protected:
   void CreateControls(int left, int top, int right, int bottom) override;
   void DrawDecorations(QPainter& painter) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  bool HandleKey(int key);
   QString caption_;
   QString initialName_;
   QString okText_;

@@ -1,0 +1,44 @@
+// The program's own texts.
+#include "app/own_texts.h"
+
+namespace pelrin::app {
+
+std::u16string_view OwnTextPattern(OwnText text, bool chinese) {
+  switch (text) {
+    case OwnText::kWindowOnlyKeys:
+      return chinese ? u"仅能捕获在此窗口中按下的按键。" : u"Only keys typed into this window are seen.";
+    case OwnText::kMacroTooLong:
+      return chinese ? u"该宏有 %1 个按键事件，鼠标最多只能保存 %2 个：后面的 %3 个事件不会被执行。"
+                     : u"This macro holds %1 key events, but the mouse can hold only %2: the last %3 will not be played.";
+    case OwnText::kManagerInsert:
+      return chinese ? u"插入" : u"Insert";
+    case OwnText::kManagerMouseFit:
+      return chinese ? u"鼠标只播放前 %1/%2 个事件" : u"Mouse plays %1 of %2 events";
+    case OwnText::kManagerHookLimited:
+      return chinese ? u"仅录制本窗口的按键" : u"Hears only this window";
+    case OwnText::kManagerNotWritten:
+      return chinese ? u"无法写入 %1" : u"%1 could not be written.";
+    case OwnText::kManagerNothingImported:
+      return chinese ? u"%1 中没有可导入的内容" : u"Nothing could be imported from %1.";
+  }
+  return {};
+}
+
+std::u16string OwnTextFilled(OwnText text, bool chinese, const std::vector<std::u16string>& arguments) {
+  const std::u16string_view pattern = OwnTextPattern(text, chinese);
+  std::u16string filled;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9') {
+      const auto index = static_cast<std::size_t>(pattern[i + 1] - u'1');
+      if (index < arguments.size()) {
+        filled += arguments[index];
+        ++i;
+        continue;
+      }
+    }
+    filled += pattern[i];
+  }
+  return filled;
+}
+
+}  // namespace pelrin::app

@@ -1,0 +1,26 @@
+// The program's own texts, the few that no language entry carries, in English and in Chinese.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelrin::app {
+
+enum class OwnText {
+  kWindowOnlyKeys,          // the key-combination dialog, when the keyboard hook sees only the window
+  kMacroTooLong,            // a bound macro too long for the mouse: %1 events, %2 the mouse holds, %3 cut
+  kManagerInsert,           // the macro manager's insert menu
+  kManagerMouseFit,         // %1 events the mouse plays of the macro's %2
+  kManagerHookLimited,      // the macro manager, when the keyboard hook sees only the window
+  kManagerNotWritten,       // %1 the file that could not be written
+  kManagerNothingImported,  // %1 the name of the file that gave nothing
+};
+
+// The text as written, with its placeholders %1, %2, ...
+std::u16string_view OwnTextPattern(OwnText text, bool chinese);
+
+// The text with each placeholder %n replaced by the n-th argument, in one pass (a % in an argument stays).
+std::u16string OwnTextFilled(OwnText text, bool chinese, const std::vector<std::u16string>& arguments = {});
+
+}  // namespace pelrin::app
