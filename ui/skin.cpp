@@ -119,8 +119,6 @@ void SkinImage::SetImage(QImage image) {
   runs_.reset();
   pendingPath_.clear();
   size_ = image_.size();
-  cache_.clear();
-  nextSlot_ = 0;
 }
 
 bool SkinImage::SetRuns(QByteArray bytes) {
@@ -134,24 +132,6 @@ bool SkinImage::SetRuns(QByteArray bytes) {
 }
 
 void SkinImage::Reset() { SetImage(QImage()); }
-
-const QImage& SkinImage::Scaled(const QRect& source, const QSize& size) const {
-  for (const CachedCopy& copy : cache_) {
-    if (copy.source == source && copy.size == size) return copy.image;
-  }
-  const QImage& whole = Image();
-  QImage part = source == whole.rect() ? whole : whole.copy(source);
-  CachedCopy copy{source, size, part.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation)};
-  if (cache_.size() < kCacheSlots) {
-    cache_.push_back(std::move(copy));
-    return cache_.back().image;
-  }
-  // Values that move (a battery level, a slider fill) rotate through the slots instead of growing them.
-  std::size_t slot = nextSlot_;
-  nextSlot_ = (nextSlot_ + 1) % kCacheSlots;
-  cache_[slot] = std::move(copy);
-  return cache_[slot].image;
-}
 
 bool LoadSkinImage(UiContext& ui, SkinImage& slot, const QString& relativeName, int& width, int& height) {
   if (!slot.LoadFile(ui.SkinPath(relativeName))) {
@@ -333,7 +313,8 @@ void DrawImage(QPainter& painter, const SkinImage& image, const Rect& dest, cons
     }
     painter.drawImage(QPoint(dest.left, dest.top), image.Image(), source);
   } else {
-    painter.drawImage(QPoint(dest.left, dest.top), image.Scaled(source, size));
+    // Nearest-neighbour sampling (the painter does not smooth), computed only inside the clip.
+    painter.drawImage(QRect(QPoint(dest.left, dest.top), size), image.Image(), source);
   }
 }
 

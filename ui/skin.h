@@ -19,10 +19,10 @@
 
 namespace pelrin {
 
-// One loaded image and the scaled copies drawn from it. Drawing the same part at the same size again
-// reuses the copy, so a repaint does not rescale anything. A skin file is decoded when it is first
-// drawn: loading reads only its size, so the hover and pressed looks of a button, and the controls of
-// a page that is not shown, cost nothing until they appear.
+// One loaded image. A skin file is decoded when it is first drawn: loading reads only its size, so the
+// hover and pressed looks of a button, and the controls of a page that is not shown, cost nothing until
+// they appear. Stretched parts are scaled as they are drawn, only inside the painter's clip; no scaled
+// copy is kept (at scale 2 the copies held four times the window's pixels).
 class SkinImage {
  public:
   // Reads the file's size; false (and an empty slot) when it cannot be read as an image.
@@ -38,23 +38,13 @@ class SkinImage {
   int Height() const { return size_.height(); }
   // The pixels, decoded on first use; opaque images stay RGB32, the rest are premultiplied ARGB32.
   const QImage& Image() const;
-  // The part `source` stretched to `size` with nearest-neighbour sampling.
-  const QImage& Scaled(const QRect& source, const QSize& size) const;
 
  private:
-  struct CachedCopy {
-    QRect source;
-    QSize size;
-    QImage image;
-  };
-  static constexpr std::size_t kCacheSlots = 4;
   mutable QImage image_;
   QByteArray runBytes_;
   std::optional<skins::RunFileView> runs_;
   mutable QString pendingPath_;  // a file whose pixels are not decoded yet
   QSize size_;
-  mutable std::vector<CachedCopy> cache_;
-  mutable std::size_t nextSlot_ = 0;
 };
 
 // Loads a skin file of `ui`'s folder into `slot`. On success records the image size in width/height and

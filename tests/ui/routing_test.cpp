@@ -219,6 +219,36 @@ TEST_F(RoutingTest, ASkinFileDamagedPastItsHeaderLoadsItsSizeAndDrawsNothing) {
   EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), ToQColor(host.fillColor));
 }
 
+TEST(StretchedImage, APartDrawnAloneMatchesTheSamePartOfTheWholeDrawing) {
+  // A repaint draws a stretched image only inside its clip: every part must sample the same source pixels
+  // as the whole drawing, or partial repaints would leave seams at fractional scales.
+  QImage source(10, 7, QImage::Format_RGB32);
+  for (int y = 0; y < source.height(); ++y) {
+    for (int x = 0; x < source.width(); ++x) source.setPixelColor(x, y, QColor(25 * x, 36 * y, (x * 7 + y * 11) % 256));
+  }
+  SkinImage image;
+  image.SetImage(source);
+  const Rect dest{3, 2, 3 + 23, 2 + 17};  // 2.3 x 2.43 times the source
+  QImage whole(40, 30, QImage::Format_RGB32);
+  whole.fill(Qt::black);
+  {
+    QPainter painter(&whole);
+    DrawImage(painter, image, dest, source.rect());
+  }
+  EXPECT_EQ(whole.pixelColor(3, 2), source.pixelColor(0, 0));
+  EXPECT_EQ(whole.pixelColor(25, 18), source.pixelColor(9, 6));
+  for (const QRect part : {QRect(4, 3, 5, 4), QRect(10, 9, 1, 1), QRect(17, 11, 9, 8), QRect(0, 0, 40, 6)}) {
+    QImage drawn(whole.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    {
+      QPainter painter(&drawn);
+      painter.setClipRect(part);
+      DrawImage(painter, image, dest, source.rect());
+    }
+    EXPECT_EQ(drawn.copy(part), whole.copy(part)) << part.x() << "," << part.y();
+  }
+}
+
 TEST_F(RoutingTest, ASkinFileNamedForAnotherFormatIsStillRead) {
   // Files are read by the format their names give first; one that is not what its name says is still read.
   ASSERT_TRUE(QFile::copy(skins.Path() + QStringLiteral("/skins/blue.png"), skins.Path() + QStringLiteral("/skins/misnamed.bmp")));
