@@ -92,6 +92,7 @@ void DeviceLink::DiscoverDevices() {
   wiredPresent = 0;
   unopenable_.clear();
   listing_ = backend_.Enumerate();
+  ForgetUnlistedInputPaths();
   for (std::size_t i = 0; i < listing_.size(); ++i) ProbeInterface(static_cast<int>(i));
   listing_.clear();
   if (receiverPresent != 0 || wiredPresent != 0) devicePresent = 1;
@@ -101,6 +102,19 @@ void DeviceLink::DiscoverDevices() {
 
   if (devicePresent != 0) host_.StartConnectionTimer();
   host_.RequestDiscoverySync();
+}
+
+void DeviceLink::ForgetUnlistedInputPaths() {
+  // A node that left the listing is gone for good (a replugged device comes back under a new one),
+  // so the path its reader was recorded with must not keep the new node from being recorded.
+  for (Reader* reader : {&wiredReader_, &receiverReader_}) {
+    std::lock_guard lock(reader->mutex);
+    if (reader->inputPath.empty()) continue;
+    const std::string path = ToUtf8(reader->inputPath);
+    const bool listed = std::any_of(listing_.begin(), listing_.end(),
+                                    [&](const hid::HidInterfaceInfo& info) { return info.path == path; });
+    if (!listed) reader->inputPath.clear();
+  }
 }
 
 void DeviceLink::ConnectDevice(DeviceFields fields) {
@@ -202,13 +216,24 @@ std::u16string DeviceLink::InputPath(DeviceKind device) const {
 
 void DeviceLink::StartReader(DeviceFields fields) {
   Reader& reader = fields.reader;
-  if (reader.busy.load() != 0) return;
-  // busy is cleared as the thread's last act, so this join returns at once.
-  if (reader.thread.joinable()) reader.thread.join();
   std::string path;
   {
     std::lock_guard lock(reader.mutex);
+    // No input interface recorded yet: the next discovery finds one.
+    if (reader.inputPath.empty()) return;
+    if (reader.busy.load() != 0) {
+      if (reader.readingPath == reader.inputPath) return;
+      // Still ending on a node that has gone: wake it so that the new node gets its reader now.
+      reader.stop = true;
+      if (reader.handle != nullptr) reader.handle->WakeReader();
+    }
+  }
+  // An ending reader leaves its loop at once (woken, or its reads fail); busy is cleared as its last act.
+  if (reader.thread.joinable()) reader.thread.join();
+  {
+    std::lock_guard lock(reader.mutex);
     path = ToUtf8(reader.inputPath);
+    reader.readingPath = reader.inputPath;
     reader.stop = false;
   }
   reader.busy.store(1);
@@ -248,8 +273,10 @@ void DeviceLink::ReaderMain(Reader& reader, DeviceKind device, std::string path,
     std::lock_guard lock(reader.mutex);
     reader.handle = nullptr;
     handle.reset();
-    // Emptied so that the next discovery records the input interface afresh.
-    reader.inputPath.clear();
+    // Emptied so that the next discovery records the input interface afresh, unless discovery has
+    // already recorded another one while this reader was ending.
+    if (reader.inputPath == FromUtf8(path)) reader.inputPath.clear();
+    reader.readingPath.clear();
   }
   reader.busy.store(0);
 }

@@ -120,8 +120,10 @@ class DeviceLink final : public FeatureTransport {
   struct Reader {
     std::thread thread;
     std::atomic<std::int32_t> busy{0};
-    std::mutex mutex;  // guards the three below against the reader thread
-    std::u16string inputPath;
+    std::mutex mutex;  // guards the four below against the reader thread
+    std::u16string inputPath;    // recorded by discovery for the next reader
+    std::u16string readingPath;  // what the running thread was started with
+
     hid::HidDevice* handle = nullptr;
     bool stop = false;
   };
@@ -138,6 +140,7 @@ class DeviceLink final : public FeatureTransport {
   };
   DeviceFields Fields(DeviceKind device);
 
+  void ForgetUnlistedInputPaths();
   void ConnectDevice(DeviceFields fields);
   void StartReader(DeviceFields fields);
   void ReaderMain(Reader& reader, DeviceKind device, std::string path, std::uint16_t productId);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "settings/text.h"
 #include "tests/hid/link_fixture.h"
@@ -183,6 +186,104 @@ TEST_F(DeviceLinkTest, WhileReadersRunStatusIsQueriedEveryTwentyOneTicks) {
   EXPECT_EQ(queryTicks, (std::vector<int>{2, 23, 44}));
   EXPECT_EQ(host.statusQueries, queries + 3);
   EXPECT_EQ(host.batteryShows, 44);
+}
+
+// The simulated mouse, but a reader whose device has gone takes its time to notice: its failed read
+// returns only when the test lets it or the reader is woken, as a reader descheduled at that moment would.
+struct SlowToEndBackend : hid::HidBackend {
+  explicit SlowToEndBackend(hid::SimulatedBackend& simulated) : inner(simulated) {}
+
+  struct Handle : hid::HidDevice {
+    Handle(SlowToEndBackend& backend, std::unique_ptr<hid::HidDevice> device)
+        : owner(backend), inner(std::move(device)) {}
+    hid::HidInterfaceInfo Info() override { return inner->Info(); }
+    bool SendFeatureReport(std::span<const std::uint8_t> report) override { return inner->SendFeatureReport(report); }
+    bool GetFeatureReport(std::span<std::uint8_t> report) override { return inner->GetFeatureReport(report); }
+    hid::ReadResult ReadInputReport(std::span<std::uint8_t> buffer) override {
+      const hid::ReadResult result = inner->ReadInputReport(buffer);
+      if (result.status != hid::ReadStatus::kFailed) return result;
+      std::unique_lock lock(owner.mutex);
+      ++owner.held;
+      owner.changed.wait(lock, [&] { return owner.released || woken; });
+      --owner.held;
+      return result;
+    }
+    void WakeReader() override {
+      {
+        std::lock_guard lock(owner.mutex);
+        woken = true;
+      }
+      owner.changed.notify_all();
+      inner->WakeReader();
+    }
+    SlowToEndBackend& owner;
+    std::unique_ptr<hid::HidDevice> inner;
+    bool woken = false;  // guarded by the owner's mutex
+  };
+
+  std::vector<hid::HidInterfaceInfo> Enumerate() override { return inner.Enumerate(); }
+  hid::OpenResult Open(const std::string& path) override {
+    hid::OpenResult opened = inner.Open(path);
+    if (opened.device) opened.device = std::make_unique<Handle>(*this, std::move(opened.device));
+    return opened;
+  }
+  int EventFd() override { return inner.EventFd(); }
+  std::vector<hid::HidEvent> TakeEvents() override { return inner.TakeEvents(); }
+
+  int Held() {
+    std::lock_guard lock(mutex);
+    return held;
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+  }
+
+  hid::SimulatedBackend& inner;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int held = 0;
+  bool released = false;
+};
+
+TEST_F(DeviceLinkTest, AReplugWhileTheOldReaderIsStillEndingGetsAReaderWithoutTheTimer) {
+  SlowToEndBackend slow(backend);
+  RecordingHost localHost;
+  DeviceLink local(slow, localHost);
+  local.RegisterForDeviceChanges();
+  backend.Plug(SimulatedDevice::kWired);
+  local.HandleDeviceEvents();
+  ASSERT_TRUE(WaitUntil([&] { return backend.BlockedReaders() == 1; }));
+  const std::u16string firstNode = local.InputPath(DeviceKind::kWired);
+
+  backend.Unplug(SimulatedDevice::kWired);
+  local.HandleDeviceEvents();
+  ASSERT_TRUE(WaitUntil([&] { return slow.Held() == 1; }));  // the old reader has not ended yet
+  backend.Plug(SimulatedDevice::kWired);
+  local.HandleDeviceEvents();
+
+  // No connection tick: the arrival alone must leave a reader blocked on the new node.
+  EXPECT_TRUE(WaitUntil([&] { return backend.BlockedReaders() == 1; }));
+  EXPECT_TRUE(local.ReaderBusy(DeviceKind::kWired));
+  const std::u16string secondNode = local.InputPath(DeviceKind::kWired);
+  EXPECT_FALSE(secondNode.empty());
+  EXPECT_NE(secondNode, firstNode);
+  slow.Release();
+
+  // The new reader works: a type-6 report reaches the host.
+  std::vector<std::uint8_t> report(33, 0);
+  report[0] = 5;
+  report[1] = 6;
+  report[3] = 2;
+  report[4] = 3;
+  ASSERT_TRUE(backend.SendInputReport(SimulatedDevice::kWired, report));
+  pollfd fd{local.InputChangeFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&fd, 1, 10000), 1);
+  local.DispatchInputChanges();
+  EXPECT_EQ(localHost.changes.size(), 1u);
 }
 
 // A system's listing as udev gives it: only the mouse's nodes may be opened, whatever else is plugged in.

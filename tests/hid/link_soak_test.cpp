@@ -52,14 +52,10 @@ TEST(LinkSoak, ThousandPlugCyclesLeaveNoThreadHandleOrDescriptor) {
         link.HandleDeviceEvents();
       }
       if (settle) {
-        // A reader may end at once after a quick replug (it was handed an interface recorded while the
-        // previous reader was still ending); the connection timer's rediscovery starts it again, as in the
-        // program, so the timer ticks while this waits.
-        ASSERT_TRUE(WaitUntil([&] {
-          if (backend.BlockedReaders() > 0) return true;
-          link.ConnectionTick();
-          return false;
-        })) << "no reader blocked in a read after cycle " << cycle;
+        // No connection tick: the last arrival alone must leave a reader blocked on the current node, even
+        // when the previous reader was still ending on a node that has gone.
+        ASSERT_TRUE(WaitUntil([&] { return backend.BlockedReaders() > 0; }))
+            << "no reader blocked in a read after cycle " << cycle;
       }
       backend.SendInputReport(first, report);
       link.ConnectionTick();
