@@ -1,13 +1,15 @@
 // pelrin: the window that configures the mouse.
 #include <QApplication>
 #include <QFontDatabase>
-#include <QCommandLineParser>
 #include <QScreen>
 #include <QTextStream>
+#include <clocale>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/pelrin_dlg.h"
 #include "app/platform.h"
 #include "app/remote_commands.h"
@@ -43,35 +45,12 @@ int main(int argc, char** argv) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   pelrin::app::ChooseWindowPlatform();
 
-  pelrin::ProgramSessionOptions options;
-  {
-    // The command line is read before any window system is needed, so --help and --version work anywhere.
-    QCoreApplication commandLine(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("pelrin"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(pelrin::kVersion));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Configures the Korvex gaming mouse."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                      QStringLiteral("Use a built-in simulated mouse: wired, receiver or both."),
-                                      QStringLiteral("wired|receiver|both"));
-    const QCommandLineOption simulateLog(QStringLiteral("simulate-log"),
-                                         QStringLiteral("Append every feature report the simulated mouse gets to FILE."),
-                                         QStringLiteral("FILE"));
-    const QCommandLineOption pressEvery(QStringLiteral("press-every"),
-                                        QStringLiteral("Press the simulated mouse's DPI button every SECONDS."),
-                                        QStringLiteral("SECONDS"));
-    parser.addOptions({simulate, simulateLog, pressEvery});
-    parser.process(commandLine);
-    options.simulate = parser.value(simulate).toStdString();
-    options.simulateLog = parser.value(simulateLog).toStdString();
-    if (parser.isSet(pressEvery)) {
-      bool ok = false;
-      options.pressEverySeconds = parser.value(pressEvery).toInt(&ok);
-      if (!ok || options.pressEverySeconds < 0) return Fail(QStringLiteral("--press-every takes a number of seconds"));
-    }
-  }
+  // Qt sets the user's locale when it starts; it is set first here, so the session built beside it reads
+  // its files under the same locale throughout.
+  std::setlocale(LC_ALL, "");
+  // The command line is read before any window system is needed, so --help and --version work anywhere.
+  const pelrin::app::CommandLine commandLine = pelrin::app::ReadCommandLine(argc, argv);
+  if (commandLine.exitCode) return *commandLine.exitCode;
   if (!appFolder) {
     QTextStream(stderr) << QString::fromStdString(pelrin::MissingAppFolderMessage("pelrin")) << '\n';
     return 1;
@@ -81,33 +60,12 @@ int main(int argc, char** argv) {
     return Fail(QStringLiteral("no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)"));
   }
 
-  QApplication application(argc, argv);
-  // Qt's list of installed fonts, which the first text needs, is made meanwhile too (Qt's font database
-  // may be used from any thread): after the font configuration, which it reads.
-  std::jthread fontList([configuration = std::move(fontConfiguration)]() mutable {
-    if (configuration.joinable()) configuration.join();
-    (void)QFontDatabase::families();
-  });
-  QApplication::setApplicationName(QStringLiteral("pelrin"));
-  QApplication::setApplicationVersion(QString::fromLatin1(pelrin::kVersion));
-  QApplication::setQuitOnLastWindowClosed(false);
-  QGuiApplication::setDesktopFileName(QString::fromLatin1(pelrin::kAppId));
-  // The program's context: the window and every window it opens draw with its UiContext.
-  pelrin::app::AppContext context;
-  context.ui.SetAppFolder(QString::fromStdString(appFolder->string()));
-
-  // A second start brings the running window forward and ends before it reads or writes any file.
+  // A second start brings the running window forward and ends before it reads or writes any file, and
+  // before it connects to the display.
   pelrin::app::SingleInstance instance(pelrin::app::DefaultInstanceFolder());
   if (instance.Claim() == pelrin::app::SingleInstance::Role::kSecond) {
     instance.Send(pelrin::app::kRestoreRequest, kRestoreWaitMs);
     return 0;
-  }
-
-  // The scale comes from the screen's work area before anything is laid out.
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    context.ui.SetScale(pelrin::ChooseUiScale(area.width(), area.height()));
-    context.ui.SetDpiRatio(static_cast<float>(screen->logicalDotsPerInchX() / 96.0));
   }
 
   pelrin::app::CPelrinDlg* window = nullptr;
@@ -131,12 +89,42 @@ int main(int argc, char** argv) {
     if (window != nullptr) window->OnLastDeviceRemoved();
   };
 
+  // The session (the files, the language, the macro library, the mouse's backend) needs no window
+  // system: it is built while Qt connects to the display.
   std::optional<pelrin::ProgramSession> session;
-  try {
-    session.emplace(options, std::move(events));
-  } catch (const std::exception& error) {
-    return Fail(QString::fromUtf8(error.what()));
+  std::string sessionError;
+  std::jthread building([&session, &sessionError, &events, &commandLine] {
+    try {
+      session.emplace(commandLine.options, std::move(events));
+    } catch (const std::exception& error) {
+      sessionError = error.what();
+    }
+  });
+
+  QApplication application(argc, argv);
+  // Qt's list of installed fonts, which the first text needs, is made meanwhile too (Qt's font database
+  // may be used from any thread): after the font configuration, which it reads.
+  std::jthread fontList([configuration = std::move(fontConfiguration)]() mutable {
+    if (configuration.joinable()) configuration.join();
+    (void)QFontDatabase::families();
+  });
+  QApplication::setApplicationName(QStringLiteral("pelrin"));
+  QApplication::setApplicationVersion(QString::fromLatin1(pelrin::kVersion));
+  QApplication::setQuitOnLastWindowClosed(false);
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(pelrin::kAppId));
+  // The program's context: the window and every window it opens draw with its UiContext.
+  pelrin::app::AppContext context;
+  context.ui.SetAppFolder(QString::fromStdString(appFolder->string()));
+
+  // The scale comes from the screen's work area before anything is laid out.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    context.ui.SetScale(pelrin::ChooseUiScale(area.width(), area.height()));
+    context.ui.SetDpiRatio(static_cast<float>(screen->logicalDotsPerInchX() / 96.0));
   }
+
+  building.join();
+  if (!session) return Fail(QString::fromUtf8(sessionError.c_str()));
   context.ui.font = pelrin::ChooseUiFont(session->language().Entry(0), context.ui.scale);
 
   pelrin::SessionDriver driver(session->session());
@@ -145,9 +133,11 @@ int main(int argc, char** argv) {
   instance.onRequest = [&dialog, &session](const QByteArray& request) {
     return pelrin::app::AnswerInstanceRequest(dialog, *session, request);
   };
+  instance.Serve();
   pelrin::app::ExitWhenShownIfAsked(dialog);
   dialog.DoModal();
   dialog.Shutdown();
+  instance.StopServing();  // its notifiers go with the application object; the lock stays to the end
   window = nullptr;
   return 0;
 }

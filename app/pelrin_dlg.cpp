@@ -146,10 +146,6 @@ bool CPelrinDlg::OnInitDialog() {
   keySequenceCounter_ = 0;
   activeCount_ = 0;
 
-  tray_ = std::make_unique<CTrayIcon>(icon, Text(1), Text(2),
-                                      CTrayIcon::Commands{[this] { ShowWindowNormally(); }, [this] { ExitProgram(); }},
-                                      this);
-
   windowShown_ = true;
   LoadPageSettings();
   program_.Start();
@@ -313,8 +309,17 @@ void CPelrinDlg::OnSliderChanged(unsigned id) {
 
 // ---- visibility and closing ----
 
+CTrayIcon* CPelrinDlg::Tray() {
+  if (tray_ == nullptr && !shutDown_) {
+    tray_ = std::make_unique<CTrayIcon>(icon, Text(1), Text(2),
+                                        CTrayIcon::Commands{[this] { ShowWindowNormally(); }, [this] { ExitProgram(); }},
+                                        this);
+  }
+  return tray_.get();
+}
+
 void CPelrinDlg::HideToTray() {
-  if (tray_ != nullptr && tray_->Available()) {
+  if (Tray() != nullptr && tray_->Available()) {
     hide();
     return;
   }
@@ -347,6 +352,7 @@ void CPelrinDlg::ExitProgram() {
 void CPelrinDlg::OnCloseRequest() { EndDialog(kIdCancel); }
 
 void CPelrinDlg::Shutdown() {
+  shutDown_ = true;
   if (savePending_) OnSave();
   if (tray_ != nullptr) tray_->Remove();
   KillTimer(kOnScreenDisplayTimer);
@@ -817,6 +823,12 @@ void CPelrinDlg::PlaceRightColumn() {
 // ---- painting ----
 
 void CPelrinDlg::DrawWindow(QPainter& painter, const Rect& client) {
+  if (tray_ == nullptr && !trayQueued_) {
+    // The tray icon comes once the window is on screen: it is not needed before, and the first paint
+    // does not wait for it.
+    trayQueued_ = true;
+    QTimer::singleShot(0, this, [this] { Tray(); });
+  }
   FillRect(painter, client, fillColor);
   // Profile tabs and the add button, in list order.
   const std::vector<int> shown = program_.model().appSettings.ShownSlots();

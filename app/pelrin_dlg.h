@@ -62,7 +62,8 @@ class CPelrinDlg : public CDlgBase {
   COSDDialog* OnScreenDisplay() const { return osd_.get(); }
   // Shows the display as a desktop notification instead, as where the window cannot place itself.
   void ShowDpiAsNotification(bool on) { osdAsNotification_ = on; }
-  CTrayIcon* Tray() const { return tray_.get(); }
+  // The tray icon, made after the window's first paint (or now, when asked for before).
+  CTrayIcon* Tray();
   // Once a second: the battery control's animation, level and mode, and the percentage text.
   void ShowBattery();
 
@@ -177,6 +178,8 @@ class CPelrinDlg : public CDlgBase {
   QPointer<CDlgBase> saveFailureBox_;
   std::unique_ptr<CTrayIcon> tray_;
   bool trayMissingSaid_ = false;
+  bool trayQueued_ = false;  // the first paint has asked for the tray icon
+  bool shutDown_ = false;
   std::unique_ptr<COSDDialog> osd_;
   int osdCountdown_ = 0;
   bool osdAsNotification_ = !WindowsCanPlaceThemselves();

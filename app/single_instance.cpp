@@ -1,8 +1,10 @@
 // One window per user.
 #include "app/single_instance.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,16 +24,12 @@ QString DefaultInstanceFolder() { return QFile::decodeName(QByteArray::fromStdSt
 SingleInstance::SingleInstance(QString folder) : folder_(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
-  for (auto& [fd, client] : clients_) {
-    client.readable.reset();
-    close(fd);
-  }
-  listening_.reset();
+  StopServing();
   if (listener_ >= 0) {
     close(listener_);
     unlink(Native(SocketPath()).c_str());
   }
-  if (lock_ != nullptr) lock_->unlock();
+  if (lock_ >= 0) close(lock_);  // releases the lock
 }
 
 QString SingleInstance::SocketPath() const {
@@ -43,20 +41,39 @@ QString SingleInstance::LockPath() const {
 
 SingleInstance::Role SingleInstance::Claim() {
   if (!PrivateInstanceFolder(Native(folder_), true)) return role_ = Role::kUnavailable;
-  lock_ = std::make_unique<QLockFile>(LockPath());
-  // Never stale by age: only a lock whose process is gone is taken over.
-  lock_->setStaleLockTime(0);
-  if (!lock_->tryLock(0)) {
-    const bool taken = lock_->error() == QLockFile::LockFailedError;
-    lock_.reset();
+  // Closed on exec: a program the window starts (the desktop's mouse settings) must not keep the lock.
+  const int fd = open(Native(LockPath()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return role_ = Role::kUnavailable;
+  int locked = 0;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const bool taken = errno == EWOULDBLOCK;
+    close(fd);
     return role_ = taken ? Role::kSecond : Role::kUnavailable;
   }
+  lock_ = fd;
   // The lock is ours, so a socket left behind is a crashed instance's: it is replaced.
   listener_ = ListenInstanceSocket(Native(SocketPath()));
-  if (listener_ < 0) return role_ = Role::kFirst;  // the lock still keeps a second window away
+  role_ = Role::kFirst;  // without a socket the lock still keeps a second window away
+  if (QCoreApplication::instance() != nullptr) Serve();
+  return role_;
+}
+
+void SingleInstance::Serve() {
+  if (listener_ < 0 || listening_ != nullptr) return;
   listening_ = std::make_unique<QSocketNotifier>(listener_, QSocketNotifier::Read);
   QObject::connect(listening_.get(), &QSocketNotifier::activated, listening_.get(), [this] { Accept(); });
-  return role_ = Role::kFirst;
+}
+
+void SingleInstance::StopServing() {
+  for (auto& [fd, client] : clients_) {
+    client.readable.reset();
+    close(fd);
+  }
+  clients_.clear();
+  listening_.reset();
 }
 
 void SingleInstance::Accept() {

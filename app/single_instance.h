@@ -1,9 +1,10 @@
 // One window per user: a lock file and a local socket in a folder only the user can enter. A second
 // start finds the lock taken, asks the running window to come forward through the socket and ends.
+// The lock is an flock on the file, which the kernel drops when the process ends however it ends, so
+// there is never a stale lock to judge; the file itself stays.
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QSocketNotifier>
 #include <QString>
 #include <functional>
@@ -30,8 +31,14 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // Takes the lock (a lock whose process is gone is taken over) and, when it is ours, listens.
+  // Takes the lock and, when it is ours, listens. Needs no application object: a start that finds the
+  // window running ends before it builds one. Requests are answered once Serve has run (Claim runs it
+  // itself when an application object exists already).
   Role Claim();
+  // Answers requests from the event loop; call once the application object exists.
+  void Serve();
+  // Answers no more requests (the lock is kept); the destructor does it too.
+  void StopServing();
   Role role() const { return role_; }
 
   // As the second instance: sends one request line to the first and returns its answer; empty when no
@@ -56,7 +63,7 @@ class SingleInstance {
   void Drop(int fd);
 
   QString folder_;
-  std::unique_ptr<QLockFile> lock_;
+  int lock_ = -1;  // the open lock file, flocked
   int listener_ = -1;
   std::unique_ptr<QSocketNotifier> listening_;
   std::map<int, Client> clients_;

@@ -163,6 +163,10 @@ void CImageButton::ReleaseImages() {
   hoverImage.Reset();
 }
 
+void CImageButton::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&normalImage});
+}
+
 // ---- CCheckButton ----
 
 CCheckButton::CCheckButton(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
@@ -212,6 +216,10 @@ void CCheckButton::ReleaseImages() {
   checkedImage.Reset();
 }
 
+void CCheckButton::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&normalImage, &checkedImage});
+}
+
 // ---- CRadioButton ----
 
 CRadioButton::CRadioButton(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
@@ -248,6 +256,10 @@ void CRadioButton::ReleaseImages() {
   normalImage.Reset();
   hoverImage.Reset();
   selectedImage.Reset();
+}
+
+void CRadioButton::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&normalImage, &selectedImage});
 }
 
 // ---- CDPIRadioButton ----
@@ -292,6 +304,10 @@ void CDPIRadioButton::ReleaseImages() {
   normalImage.Reset();
   hoverImage.Reset();
   selectedImage.Reset();
+}
+
+void CDPIRadioButton::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&normalImage, &selectedImage});
 }
 
 // ---- CColorSelectButton ----
@@ -340,6 +356,10 @@ void CColorSelectCheckButton::Draw(QPainter& painter, const Rect&) {
 void CColorSelectCheckButton::ReleaseImages() {
   normalImage.Reset();
   selectedImage.Reset();
+}
+
+void CColorSelectCheckButton::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&normalImage, &selectedImage});
 }
 
 // ---- CComboButton ----
@@ -397,6 +417,10 @@ void CComboButton::Draw(QPainter& painter, const Rect&) {
 void CComboButton::ReleaseImages() {
   normalImage.Reset();
   hoverImage.Reset();
+}
+
+void CComboButton::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&normalImage});
 }
 
 // ---- CLinkButton ----
@@ -490,6 +514,11 @@ void CPowerManageButton::Draw(QPainter& painter, const Rect&) {
 
 void CPowerManageButton::ReleaseImages() {
   for (SkinImage& image : images) image.Reset();
+}
+
+void CPowerManageButton::RestingImages(std::vector<const SkinImage*>& resting) const {
+  if (value < PowerDialStyle::kFirstMinutes || value > PowerDialStyle::kLastMinutes) return;
+  resting.push_back(&images[static_cast<std::size_t>(value - PowerDialStyle::kFirstMinutes)]);
 }
 
 }  // namespace pelrin

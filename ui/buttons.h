@@ -44,6 +44,7 @@ class CImageButton : public CButtonBase {
   void SetTextInset(int left);
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage normalImage, hoverImage;
   int imageWidth = 0, imageHeight = 0;
@@ -70,6 +71,7 @@ class CCheckButton : public CButtonBase {
   void SetCheckedTextWhite();
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage normalImage, hoverImage, checkedImage;
   int imageWidth = 0, imageHeight = 0;
@@ -94,6 +96,7 @@ class CRadioButton : public CButtonBase {
   bool IsSelected() const;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage normalImage, hoverImage, selectedImage;
   int imageWidth = 0, imageHeight = 0;
@@ -116,6 +119,7 @@ class CDPIRadioButton : public CButtonBase {
   bool IsSelected() const;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage normalImage, hoverImage, selectedImage;
   int imageWidth = 0, imageHeight = 0;
@@ -146,6 +150,7 @@ class CColorSelectCheckButton : public CButtonBase {
   bool OnLButtonDblClk(unsigned flags, int x, int y) override;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage normalImage, selectedImage;
   int imageWidth = 0, imageHeight = 0;
@@ -166,6 +171,7 @@ class CComboButton : public CButtonBase {
   void SetTextInset(int left, int right);
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   unsigned resultMessage;
   QString comboText;
@@ -205,6 +211,7 @@ class CPowerManageButton : public CButtonBase {
   bool OnLButtonUp(unsigned flags, int x, int y) override;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& resting) const override;
   // The wedge (2 to 9) that holds the point, the lower one on a shared edge; -1 for none.
   int WedgeAt(int x, int y) const;
 

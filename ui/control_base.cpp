@@ -40,6 +40,8 @@ bool CControlBase::OnLButtonDown(unsigned, int, int) { return false; }
 bool CControlBase::OnLButtonUp(unsigned, int, int) { return false; }
 bool CControlBase::OnRButtonUp(unsigned, int, int) { return false; }
 bool CControlBase::OnLButtonDblClk(unsigned, int, int) { return false; }
+void CControlBase::RestingImages(std::vector<const SkinImage*>&) const {}
+
 void CControlBase::ReleaseImages() {}
 
 void CControlBase::SetFont(int height, const QString& face) { font = MakeFont(height, face); }

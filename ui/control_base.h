@@ -5,12 +5,14 @@
 #include <QPainter>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "ui/window_types.h"
 
 namespace pelrin {
 
 class CWindowBase;
+class SkinImage;
 struct UiContext;
 
 class CControlBase {
@@ -41,6 +43,9 @@ class CControlBase {
   virtual bool OnLButtonDblClk(unsigned flags, int x, int y);
   // Frees the control's images; afterwards it draws nothing where they were.
   virtual void ReleaseImages();
+  // Adds the images Draw uses while the pointer is elsewhere (in either checked state), which a window
+  // decodes ahead of its first paint.
+  virtual void RestingImages(std::vector<const SkinImage*>& images) const;
 
   // Replaces the control font with one of `height` pixels in `face`.
   void SetFont(int height, const QString& face);

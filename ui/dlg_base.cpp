@@ -212,6 +212,13 @@ void CDlgBase::Initialise() {
   if (initialised_) return;
   initialised_ = true;
   OnInitDialog();
+  std::vector<const SkinImage*> images{&frameBitmap};
+  for (const ControlList& list : lists_) {
+    for (const auto& control : list) {
+      if (control->IsDisplayed()) control->RestingImages(images);
+    }
+  }
+  decoder_.Start(images);
 }
 
 int CDlgBase::DoModal() {

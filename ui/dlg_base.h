@@ -129,6 +129,7 @@ class CDlgBase : public CWindowBase {
   void Initialise();
 
   std::array<ControlList, kControlListCount> lists_;
+  SkinDecoder decoder_;  // the shown controls' files, decoded while the window is being mapped
   std::array<QPointer<CWndPopup>, kPopupSlotCount> popups_;
   QSize designSize_;
   QEventLoop* loop_ = nullptr;

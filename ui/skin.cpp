@@ -9,7 +9,10 @@
 #include <QResource>
 #include <cstdint>
 #include <cstring>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <tuple>
 
@@ -59,6 +62,34 @@ QImage ForDrawing(const QImage& image) {
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Files handed to a SkinDecoder: those still being decoded, and those it has finished, which the GUI
+// thread moves into DecodedFiles when it first draws them.
+struct DecodingAhead {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::set<QString> pending;
+  std::map<QString, QImage> done;
+};
+DecodingAhead& Ahead() {
+  static auto& ahead = *new DecodingAhead;
+  return ahead;
+}
+
+// The decoded pixels of `path`: decoded ahead, or decoded now.
+QImage TakeDecoded(const QString& path) {
+  DecodingAhead& ahead = Ahead();
+  {
+    std::unique_lock lock(ahead.mutex);
+    ahead.finished.wait(lock, [&] { return ahead.pending.count(path) == 0; });
+    if (auto found = ahead.done.find(path); found != ahead.done.end()) {
+      QImage image = std::move(found->second);
+      ahead.done.erase(found);
+      return image;
+    }
+  }
+  return ForDrawing(ReadImage(path));
+}
+
 }  // namespace
 
 bool SkinImage::LoadFile(const QString& path) {
@@ -105,7 +136,7 @@ const QImage& SkinImage::Image() const {
     auto found = DecodedFiles().find(pendingPath_);
     if (found == DecodedFiles().end()) {
       // A file that is damaged past its header draws nothing.
-      found = DecodedFiles().emplace(pendingPath_, ForDrawing(ReadImage(pendingPath_))).first;
+      found = DecodedFiles().emplace(pendingPath_, TakeDecoded(pendingPath_)).first;
     }
     image_ = found->second.size() == size_ ? found->second : QImage();
     pendingPath_.clear();
@@ -132,6 +163,36 @@ bool SkinImage::SetRuns(QByteArray bytes) {
 }
 
 void SkinImage::Reset() { SetImage(QImage()); }
+
+SkinDecoder::~SkinDecoder() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void SkinDecoder::Start(const std::vector<const SkinImage*>& images) {
+  if (worker_.joinable()) worker_.join();
+  std::vector<QString> files;
+  DecodingAhead& ahead = Ahead();
+  {
+    std::lock_guard lock(ahead.mutex);
+    for (const SkinImage* image : images) {
+      if (image == nullptr) continue;
+      const QString& file = image->PendingFile();
+      if (file.isEmpty() || DecodedFiles().count(file) != 0 || ahead.done.count(file) != 0) continue;
+      if (ahead.pending.insert(file).second) files.push_back(file);
+    }
+  }
+  if (files.empty()) return;
+  worker_ = std::thread([files = std::move(files)] {
+    DecodingAhead& shared = Ahead();
+    for (const QString& file : files) {
+      QImage decoded = ForDrawing(ReadImage(file));
+      std::lock_guard lock(shared.mutex);
+      shared.done.emplace(file, std::move(decoded));
+      shared.pending.erase(file);
+      shared.finished.notify_all();
+    }
+  });
+}
 
 bool LoadSkinImage(UiContext& ui, SkinImage& slot, const QString& relativeName, int& width, int& height) {
   if (!slot.LoadFile(ui.SkinPath(relativeName))) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class SkinImage {
   int Height() const { return size_.height(); }
   // The pixels, decoded on first use; opaque images stay RGB32, the rest are premultiplied ARGB32.
   const QImage& Image() const;
+  // The file whose pixels are still to be decoded; empty when there is none.
+  const QString& PendingFile() const { return pendingPath_; }
 
  private:
   mutable QImage image_;
@@ -45,6 +48,22 @@ class SkinImage {
   std::optional<skins::RunFileView> runs_;
   mutable QString pendingPath_;  // a file whose pixels are not decoded yet
   QSize size_;
+};
+
+// Decodes skin files ahead of their first drawing on a thread of its own, while the window waits for the
+// display to show it; drawing an image whose file is still being decoded waits for that file only. A
+// file decoded ahead is shared like any other decoded file. The thread is joined on destruction.
+class SkinDecoder {
+ public:
+  SkinDecoder() = default;
+  ~SkinDecoder();
+  SkinDecoder(const SkinDecoder&) = delete;
+  SkinDecoder& operator=(const SkinDecoder&) = delete;
+  // Starts decoding the files of `images` that are not decoded yet (after a previous batch has ended).
+  void Start(const std::vector<const SkinImage*>& images);
+
+ private:
+  std::thread worker_;
 };
 
 // Loads a skin file of `ui`'s folder into `slot`. On success records the image size in width/height and

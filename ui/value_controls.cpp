@@ -53,6 +53,10 @@ void CStaticImage::Draw(QPainter& painter, const Rect&) {
 
 void CStaticImage::ReleaseImages() { image.Reset(); }
 
+void CStaticImage::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&image});
+}
+
 // ---- CBattery ----
 
 FillPart BatteryFill(const Rect& rect, int imageWidth, int imageHeight, int level, int fillTop, int fillHeight,
@@ -109,6 +113,10 @@ void CBattery::ReleaseImages() {
   emptyImage.Reset();
   chargingImage.Reset();
   overlayImage.Reset();
+}
+
+void CBattery::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&fullImage, &emptyImage, &overlayImage});
 }
 
 // ---- CSliderControl ----
@@ -220,6 +228,10 @@ void CSliderControl::Draw(QPainter& painter, const Rect&) {
 
 void CSliderControl::ReleaseImages() { knobImage.Reset(); }
 
+void CSliderControl::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&knobImage});
+}
+
 // ---- value bars ----
 
 CValueBarControl::CValueBarControl(CWindowBase* host, unsigned controlId, const Rect& controlRect, int maximum,
@@ -263,6 +275,10 @@ void CValueBarControl::Draw(QPainter& painter, const Rect&) {
 void CValueBarControl::ReleaseImages() {
   fillImage.Reset();
   backgroundImage.Reset();
+}
+
+void CValueBarControl::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&fillImage, &backgroundImage});
 }
 
 bool CVerticalSliderControl::OnMouseMove(unsigned flags, int x, int y) {
@@ -336,6 +352,10 @@ void CTabControl::ReleaseImages() {
   hoverImage.Reset();
   selectedImage.Reset();
   selectedHoverImage.Reset();
+}
+
+void CTabControl::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&normalImage, &selectedImage});
 }
 
 // ---- CVScrollBar ----
@@ -484,6 +504,10 @@ void CVScrollBar::Draw(QPainter& painter, const Rect&) {
 void CVScrollBar::ReleaseImages() {
   upArrow.Reset();
   downArrow.Reset();
+}
+
+void CVScrollBar::RestingImages(std::vector<const SkinImage*>& images) const {
+  images.insert(images.end(), {&upArrow, &downArrow});
 }
 
 }  // namespace pelrin

@@ -28,6 +28,7 @@ class CStaticImage : public CButtonBase {
   bool SetImage(const QString& file);
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage image;
   int imageWidth = 0, imageHeight = 0;
@@ -51,6 +52,7 @@ class CBattery : public CButtonBase {
   bool SetImages(const QString& full, const QString& empty, const QString& charging, const QString& overlay);
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage fullImage, emptyImage, chargingImage, overlayImage;
   int imageWidth = 0, imageHeight = 0;
@@ -76,6 +78,7 @@ class CSliderControl : public CButtonBase {
   bool OnLButtonUp(unsigned flags, int x, int y) override;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage knobImage;
   int knobWidth = 0, knobHeight = 0;
@@ -105,6 +108,7 @@ class CValueBarControl : public CButtonBase {
   int ValueAt(int y) const;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage fillImage, backgroundImage;
   int imageWidth = 0, imageHeight = 0;
@@ -142,6 +146,7 @@ class CTabControl : public CButtonBase {
   bool OnRButtonUp(unsigned flags, int x, int y) override;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage normalImage, hoverImage, selectedImage, selectedHoverImage;
   int imageWidth = 0, imageHeight = 0;
@@ -176,6 +181,7 @@ class CVScrollBar : public CButtonBase {
   bool OnLButtonUp(unsigned flags, int x, int y) override;
   void Draw(QPainter& painter, const Rect& update) override;
   void ReleaseImages() override;
+  void RestingImages(std::vector<const SkinImage*>& images) const override;
 
   SkinImage upArrow, downArrow;
   int frameWidth = 0, frameHeight = 0;

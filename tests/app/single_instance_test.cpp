@@ -361,5 +361,22 @@ TEST(SingleInstanceFolder, AFolderOfAnotherShapeIsNotUsed) {
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST(SingleInstanceFolder, AProgramTheWindowStartedKeepsNoLockOnceTheWindowEnds) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString folder = root.path() + QStringLiteral("/pelrin");
+  auto window = std::make_unique<SingleInstance>(folder);
+  ASSERT_EQ(window->Claim(), SingleInstance::Role::kFirst);
+  // The desktop's mouse settings, started from the window, outlive it.
+  QProcess settings;
+  settings.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+  ASSERT_TRUE(settings.waitForStarted());
+  window.reset();
+  SingleInstance next(folder);
+  EXPECT_EQ(next.Claim(), SingleInstance::Role::kFirst) << "the started program still holds the lock";
+  settings.kill();
+  settings.waitForFinished();
+}
+
 }  // namespace
 }  // namespace pelrin::test

@@ -250,6 +250,13 @@ TEST(WindowManual, DocumentsExactlyTheOptionsOfHelp) {
   const Output version = RunShell("QT_QPA_PLATFORM=offscreen " + Quote(PELRIN_WINDOW) + " --version");
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.text.find(PELRIN_VERSION), std::string::npos) << version.text;
+  // Read before any display is needed; a wrong command line ends with its reason and status 1.
+  for (const char* wrong : {" --no-such-option", " --press-every soon"}) {
+    const Output refused = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quote(PELRIN_WINDOW) +
+                                    wrong, true);
+    EXPECT_EQ(refused.status, 1) << wrong << ": " << refused.text;
+    EXPECT_NE(refused.text.find("pelrin: "), std::string::npos) << refused.text;
+  }
 #else
   GTEST_SKIP() << "the window program is not built";
 #endif

@@ -219,6 +219,32 @@ TEST_F(RoutingTest, ASkinFileDamagedPastItsHeaderLoadsItsSizeAndDrawsNothing) {
   EXPECT_EQ(PixelAt(host.RenderToImage(), 5, 5), ToQColor(host.fillColor));
 }
 
+TEST_F(RoutingTest, FilesDecodedAheadDrawAsDecodedOnDemandAndADamagedOneDrawsNothing) {
+  QFile file(skins.Path() + QStringLiteral("/skins/red.png"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray whole = file.readAll();
+  file.close();
+  QFile damaged(skins.Path() + QStringLiteral("/skins/cut-ahead.png"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(whole.left(whole.size() - 20));
+  damaged.close();
+  ASSERT_TRUE(QFile::copy(file.fileName(), skins.Path() + QStringLiteral("/skins/red-ahead.png")));
+
+  CImageButton* shown = AddButton(1, 2100, Rect{0, 0, 20, 20}, QStringLiteral("skins/red-ahead.png"));
+  CImageButton* cut = AddButton(1, 2101, Rect{30, 0, 50, 20}, QStringLiteral("skins/cut-ahead.png"));
+  std::vector<const SkinImage*> images;
+  shown->RestingImages(images);
+  cut->RestingImages(images);
+  ASSERT_EQ(images.size(), 2U) << "an image button rests on its normal image only";
+  {
+    SkinDecoder decoder;
+    decoder.Start(images);
+    const QImage drawn = host.RenderToImage();  // may wait for a file still being decoded
+    EXPECT_EQ(PixelAt(drawn, 5, 5), QColor(Qt::red));
+    EXPECT_EQ(PixelAt(drawn, 35, 5), ToQColor(host.fillColor));
+  }
+}
+
 TEST(StretchedImage, APartDrawnAloneMatchesTheSamePartOfTheWholeDrawing) {
   // A repaint draws a stretched image only inside its clip: every part must sample the same source pixels
   // as the whole drawing, or partial repaints would leave seams at fractional scales.
