@@ -3,10 +3,8 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QTextStream>
-#include <clocale>
 #include <cstdlib>
 #include <optional>
-#include <string>
 #include <thread>
 
 #include "app/command_line.h"
@@ -45,9 +43,6 @@ int main(int argc, char** argv) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   pelrin::app::ChooseWindowPlatform();
 
-  // Qt sets the user's locale when it starts; it is set first here, so the session built beside it reads
-  // its files under the same locale throughout.
-  std::setlocale(LC_ALL, "");
   // The command line is read before any window system is needed, so --help and --version work anywhere.
   const pelrin::app::CommandLine commandLine = pelrin::app::ReadCommandLine(argc, argv);
   if (commandLine.exitCode) return *commandLine.exitCode;
@@ -89,18 +84,6 @@ int main(int argc, char** argv) {
     if (window != nullptr) window->OnLastDeviceRemoved();
   };
 
-  // The session (the files, the language, the macro library, the mouse's backend) needs no window
-  // system: it is built while Qt connects to the display.
-  std::optional<pelrin::ProgramSession> session;
-  std::string sessionError;
-  std::jthread building([&session, &sessionError, &events, &commandLine] {
-    try {
-      session.emplace(commandLine.options, std::move(events));
-    } catch (const std::exception& error) {
-      sessionError = error.what();
-    }
-  });
-
   QApplication application(argc, argv);
   // Qt's list of installed fonts, which the first text needs, is made meanwhile too (Qt's font database
   // may be used from any thread): after the font configuration, which it reads.
@@ -123,8 +106,12 @@ int main(int argc, char** argv) {
     context.ui.SetDpiRatio(static_cast<float>(screen->logicalDotsPerInchX() / 96.0));
   }
 
-  building.join();
-  if (!session) return Fail(QString::fromUtf8(sessionError.c_str()));
+  std::optional<pelrin::ProgramSession> session;
+  try {
+    session.emplace(commandLine.options, std::move(events));
+  } catch (const std::exception& error) {
+    return Fail(QString::fromUtf8(error.what()));
+  }
   context.ui.font = pelrin::ChooseUiFont(session->language().Entry(0), context.ui.scale);
 
   pelrin::SessionDriver driver(session->session());
