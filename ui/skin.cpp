@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QResource>
+#include <array>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstring>
 #include <condition_variable>
@@ -46,6 +49,77 @@ void ReadByName(QImageReader& reader, const QString& path) {
   if (dot < 0) return;
   reader.setFormat(path.mid(dot + 1).toLower().toLatin1());
   reader.setAutoDetectImageFormat(false);
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+std::uint32_t LittleEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+}
+
+std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// The size in the header of a PNG or BMP file named for its format, read straight from the file: a
+// window reads the sizes of a hundred skin files as it builds its controls, and an image reader costs
+// many times more per file. Only headers that Qt's readers would take as they stand are answered here;
+// anything else (a misnamed file, a palette, an unusual header) gets none and goes to Qt's reader.
+std::optional<QSize> HeaderSize(const QString& path) {
+  const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+  const bool bmp = path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive);
+  if (!png && !bmp) return std::nullopt;
+  std::array<unsigned char, 34> h{};
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  ssize_t got = 0;
+  while (got < static_cast<ssize_t>(h.size())) {
+    const ssize_t n = ::read(fd, h.data() + got, h.size() - static_cast<std::size_t>(got));
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  if (png) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got < 33 || std::memcmp(h.data(), kSignature, 8) != 0 || BigEndian32(&h[8]) != 13 ||
+        std::memcmp(&h[12], "IHDR", 4) != 0 || Crc32(&h[12], 17) != BigEndian32(&h[29])) {
+      return std::nullopt;
+    }
+    const std::uint32_t width = BigEndian32(&h[16]), height = BigEndian32(&h[20]);
+    const int depth = h[24], colour = h[25];
+    const bool depthFits = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                           ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+    // Qt's reader refuses images beyond its own limits: those go to it to be refused.
+    if (!depthFits || h[26] != 0 || h[27] != 0 || h[28] > 1 || width == 0 || height == 0 || width > 16384 ||
+        height > 16384) {
+      return std::nullopt;
+    }
+    return QSize(static_cast<int>(width), static_cast<int>(height));
+  }
+  if (got < 34 || h[0] != 'B' || h[1] != 'M') return std::nullopt;
+  const std::uint32_t info = LittleEndian32(&h[14]);
+  const auto width = static_cast<std::int32_t>(LittleEndian32(&h[18]));
+  const auto height = static_cast<std::int32_t>(LittleEndian32(&h[22]));
+  const int planes = h[26] | (h[27] << 8), bits = h[28] | (h[29] << 8);
+  const std::uint32_t compression = LittleEndian32(&h[30]);  // 0 plain, 3 with channel masks
+  if ((info != 40 && info != 108 && info != 124) || planes != 1 || (bits != 24 && bits != 32) ||
+      (compression != 0 && !(compression == 3 && bits == 32)) || width <= 0 ||
+      width > 16384 || height == 0 || height < -16384 || height > 16384) {
+    return std::nullopt;
+  }
+  return QSize(width, height < 0 ? -height : height);
 }
 
 QImage ReadImage(const QString& path) {
@@ -100,6 +174,9 @@ bool SkinImage::LoadFile(const QString& path) {
     return true;
   }
   auto known = FileSizes().find(path);
+  if (known == FileSizes().end()) {
+    if (const std::optional<QSize> header = HeaderSize(path)) known = FileSizes().emplace(path, *header).first;
+  }
   if (known == FileSizes().end()) {
     QImageReader named;
     ReadByName(named, path);

@@ -1,5 +1,8 @@
 // The host's routing of real mouse input to its controls, its painting, and its messages and timers.
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QFile>
 #include <QScreen>
 
@@ -242,6 +245,75 @@ TEST_F(RoutingTest, FilesDecodedAheadDrawAsDecodedOnDemandAndADamagedOneDrawsNot
     const QImage drawn = host.RenderToImage();  // may wait for a file still being decoded
     EXPECT_EQ(PixelAt(drawn, 5, 5), QColor(Qt::red));
     EXPECT_EQ(PixelAt(drawn, 35, 5), ToQColor(host.fillColor));
+  }
+}
+
+// What Qt's own readers make of a file, as a skin load asks them: by the format its name gives, then by
+// looking at it; a size the header cannot give (a top-down bitmap's) is the decoded image's.
+QSize SizeQtReads(const QString& path) {
+  QImageReader named(path, QFileInfo(path).suffix().toLatin1());
+  named.setAutoDetectImageFormat(false);
+  QImageReader guessed(path);
+  QImageReader& reader = named.canRead() ? named : guessed;
+  if (!reader.canRead()) return {};
+  const QSize size = reader.size();
+  return size.isValid() ? size : reader.read().size();
+}
+
+TEST_F(RoutingTest, ASkinFileSizeIsWhatQtsReaderWouldReadForEveryKindOfHeader) {
+  // Sizes are read from headers directly; every header must come out as Qt's reader sees it.
+  QImage opaque(13, 7, QImage::Format_RGB32);
+  opaque.fill(Qt::green);
+  QImage alpha(9, 21, QImage::Format_ARGB32);
+  alpha.fill(QColor(10, 20, 30, 40));
+  QImage grey(6, 4, QImage::Format_Grayscale16);
+  grey.fill(Qt::gray);
+  QImage indexed = opaque.convertToFormat(QImage::Format_Indexed8);
+  auto encode = [](const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
+  };
+  auto patched = [](QByteArray bytes, int at, std::initializer_list<unsigned char> values) {
+    for (const unsigned char value : values) bytes[at++] = static_cast<char>(value);
+    return bytes;
+  };
+  const QByteArray png = encode(alpha, "PNG"), bmp = encode(opaque, "BMP");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"rgb.png", encode(opaque, "PNG")},
+      {"alpha.png", png},
+      {"grey16.png", encode(grey, "PNG")},
+      {"palette.png", encode(indexed, "PNG")},
+      {"header-crc.png", patched(png, 29, {0, 0, 0, 0})},
+      {"depth-3.png", patched(png, 24, {3})},
+      {"zero-width.png", patched(png, 16, {0, 0, 0, 0})},
+      {"short.png", png.left(20)},
+      {"png-named.bmp", png},
+      {"rgb.bmp", bmp},
+      {"alpha.bmp", encode(alpha, "BMP")},
+      {"top-down.bmp", patched(bmp, 22, {0xF9, 0xFF, 0xFF, 0xFF})},
+      {"two-planes.bmp", patched(bmp, 26, {2})},
+      {"bmp-named.png", bmp},
+      {"short.bmp", bmp.left(30)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const QString relative = QStringLiteral("skins/header-") + QLatin1String(name);
+    QFile file(skins.Path() + QLatin1Char('/') + relative);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QSize expected = SizeQtReads(file.fileName());
+    SkinImage image;
+    const bool loaded = image.LoadFile(file.fileName());
+    EXPECT_EQ(loaded, !expected.isEmpty()) << name;
+    if (loaded) {
+      EXPECT_EQ(QSize(image.Width(), image.Height()), expected) << name;
+    }
   }
 }
 
