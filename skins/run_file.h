@@ -67,6 +67,11 @@ class RunFileView {
     }
   }
 
+  // Writes the whole image into rows of `rowWords` words each, the first at `first`.
+  void DecodeAll(std::uint32_t* first, std::size_t rowWords) const {
+    for (int y = 0; y < height_; ++y) DecodeRow(y, 0, width_, first + static_cast<std::size_t>(y) * rowWords);
+  }
+
   // The integer mean of red, green and blue over every pixel.
   void AverageColour(int& red, int& green, int& blue) const {
     std::uint64_t sums[3] = {0, 0, 0};

@@ -204,9 +204,8 @@ bool SkinImage::LoadFile(const QString& path) {
 const QImage& SkinImage::Image() const {
   if (runs_ && image_.isNull()) {
     QImage decoded(runs_->Width(), runs_->Height(), QImage::Format_RGB32);
-    for (int y = 0; y < decoded.height(); ++y) {
-      runs_->DecodeRow(y, 0, decoded.width(), reinterpret_cast<std::uint32_t*>(decoded.scanLine(y)));
-    }
+    runs_->DecodeAll(reinterpret_cast<std::uint32_t*>(decoded.bits()),
+                     static_cast<std::size_t>(decoded.bytesPerLine()) / sizeof(std::uint32_t));
     image_ = decoded;
   }
   if (!pendingPath_.isEmpty()) {
@@ -297,7 +296,7 @@ QByteArray RunResourceBytes(int id) {
 QImage LoadEmbeddedImageOnce(UiContext& ui, int id) {
   if (QByteArray runs = RunResourceBytes(id); !runs.isEmpty()) {
     SkinImage decoded;
-    if (decoded.SetRuns(std::move(runs))) return decoded.Image().copy();
+    if (decoded.SetRuns(std::move(runs))) return decoded.Image();  // shares the pixels it decoded
   }
   for (const char* suffix : {".png", ".bmp"}) {
     const QString path = QStringLiteral(":/pelrin/res/%1%2").arg(id).arg(QLatin1String(suffix));

@@ -143,9 +143,8 @@ QImage LoadResource(const char* name) {
                                                      static_cast<std::size_t>(bytes.size()));
   if (!view) return {};
   QImage image(view->Width(), view->Height(), QImage::Format_RGB32);
-  for (int y = 0; y < image.height(); ++y) {
-    view->DecodeRow(y, 0, image.width(), reinterpret_cast<std::uint32_t*>(image.scanLine(y)));
-  }
+  view->DecodeAll(reinterpret_cast<std::uint32_t*>(image.bits()),
+                  static_cast<std::size_t>(image.bytesPerLine()) / sizeof(std::uint32_t));
   return image;
 }
 
