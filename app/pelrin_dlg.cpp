@@ -155,6 +155,9 @@ bool CPelrinDlg::OnInitDialog() {
   // Files the start-up load had to rewrite and could not.
   for (const FileResult& failure : program_.startup().settings.saveFailures) ReportSaveFailure(failure);
   SetTimer(kStartupNoticeTimer, kStartupNoticeDelayMs);
+  // The tray icon is made after the first paint; a window that is not painted (one the window manager
+  // starts minimised) still gets it within a second.
+  QTimer::singleShot(1000, this, [this] { Tray(); });
   return true;
 }
 

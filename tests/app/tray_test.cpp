@@ -69,12 +69,13 @@ class TrayTest : public WindowFixture {
 };
 
 TEST_F(TrayTest, DoubleClickRestoresAndTheMenuOffersShowAndExit) {
+  // Nothing asks for the icon: the shown window makes it after its first paint.
+  std::optional<QPoint> centre;
+  ASSERT_TRUE(WaitFor([&] { return (centre = IconCentre()).has_value(); }, 5000)) << "the tray embedded the icon";
   CTrayIcon* tray = window_->Tray();
   ASSERT_NE(tray, nullptr);
   ASSERT_TRUE(WaitFor([&] { return tray->Available(); }));
   EXPECT_EQ(tray->Icon()->toolTip(), QStringLiteral("ZORVEL GAMING QX7 WL"));
-  std::optional<QPoint> centre;
-  ASSERT_TRUE(WaitFor([&] { return (centre = IconCentre()).has_value(); }, 5000)) << "the tray embedded the icon";
 
   window_->HideToTray();
   ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); }));
