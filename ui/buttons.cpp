@@ -164,7 +164,7 @@ void CImageButton::ReleaseImages() {
 }
 
 void CImageButton::RestingImages(std::vector<const SkinImage*>& images) const {
-  images.insert(images.end(), {&normalImage});
+  images.push_back(&normalImage);
 }
 
 // ---- CCheckButton ----
@@ -420,7 +420,7 @@ void CComboButton::ReleaseImages() {
 }
 
 void CComboButton::RestingImages(std::vector<const SkinImage*>& images) const {
-  images.insert(images.end(), {&normalImage});
+  images.push_back(&normalImage);
 }
 
 // ---- CLinkButton ----

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QResource>
+#include <QtEndian>
 #include <array>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,13 +52,6 @@ void ReadByName(QImageReader& reader, const QString& path) {
   reader.setAutoDetectImageFormat(false);
 }
 
-std::uint32_t BigEndian32(const unsigned char* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-std::uint32_t LittleEndian32(const unsigned char* p) {
-  return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
-}
-
 std::uint32_t Crc32(const unsigned char* data, std::size_t size) {
   static const auto table = [] {
     std::array<std::uint32_t, 256> t{};
@@ -93,11 +87,11 @@ std::optional<QSize> HeaderSize(const QString& path) {
   ::close(fd);
   if (png) {
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (got < 33 || std::memcmp(h.data(), kSignature, 8) != 0 || BigEndian32(&h[8]) != 13 ||
-        std::memcmp(&h[12], "IHDR", 4) != 0 || Crc32(&h[12], 17) != BigEndian32(&h[29])) {
+    if (got < 33 || std::memcmp(h.data(), kSignature, 8) != 0 || qFromBigEndian<quint32>(&h[8]) != 13 ||
+        std::memcmp(&h[12], "IHDR", 4) != 0 || Crc32(&h[12], 17) != qFromBigEndian<quint32>(&h[29])) {
       return std::nullopt;
     }
-    const std::uint32_t width = BigEndian32(&h[16]), height = BigEndian32(&h[20]);
+    const std::uint32_t width = qFromBigEndian<quint32>(&h[16]), height = qFromBigEndian<quint32>(&h[20]);
     const int depth = h[24], colour = h[25];
     const bool depthFits = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
                            ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
@@ -109,11 +103,11 @@ std::optional<QSize> HeaderSize(const QString& path) {
     return QSize(static_cast<int>(width), static_cast<int>(height));
   }
   if (got < 34 || h[0] != 'B' || h[1] != 'M') return std::nullopt;
-  const std::uint32_t info = LittleEndian32(&h[14]);
-  const auto width = static_cast<std::int32_t>(LittleEndian32(&h[18]));
-  const auto height = static_cast<std::int32_t>(LittleEndian32(&h[22]));
-  const int planes = h[26] | (h[27] << 8), bits = h[28] | (h[29] << 8);
-  const std::uint32_t compression = LittleEndian32(&h[30]);  // 0 plain, 3 with channel masks
+  const std::uint32_t info = skins::ReadLittleEndian32(&h[14]);
+  const auto width = static_cast<std::int32_t>(skins::ReadLittleEndian32(&h[18]));
+  const auto height = static_cast<std::int32_t>(skins::ReadLittleEndian32(&h[22]));
+  const std::uint32_t planes = skins::ReadLittleEndian16(&h[26]), bits = skins::ReadLittleEndian16(&h[28]);
+  const std::uint32_t compression = skins::ReadLittleEndian32(&h[30]);  // 0 plain, 3 with channel masks
   if ((info != 40 && info != 108 && info != 124) || planes != 1 || (bits != 24 && bits != 32) ||
       (compression != 0 && !(compression == 3 && bits == 32)) || width <= 0 ||
       width > 16384 || height == 0 || height < -16384 || height > 16384) {

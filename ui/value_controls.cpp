@@ -54,7 +54,7 @@ void CStaticImage::Draw(QPainter& painter, const Rect&) {
 void CStaticImage::ReleaseImages() { image.Reset(); }
 
 void CStaticImage::RestingImages(std::vector<const SkinImage*>& images) const {
-  images.insert(images.end(), {&image});
+  images.push_back(&image);
 }
 
 // ---- CBattery ----
@@ -229,7 +229,7 @@ void CSliderControl::Draw(QPainter& painter, const Rect&) {
 void CSliderControl::ReleaseImages() { knobImage.Reset(); }
 
 void CSliderControl::RestingImages(std::vector<const SkinImage*>& images) const {
-  images.insert(images.end(), {&knobImage});
+  images.push_back(&knobImage);
 }
 
 // ---- value bars ----
