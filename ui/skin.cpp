@@ -123,11 +123,12 @@ QImage ReadImage(const QString& path) {
   return image.isNull() ? QImage(path) : image;
 }
 
-QImage ForDrawing(const QImage& image) {
+QImage ForDrawing(QImage image) {
   if (image.isNull()) return {};
-  // Opaque pixels are drawn as they are; everything else is blended from premultiplied pixels.
-  if (image.format() == QImage::Format_RGB32) return image;
-  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Opaque pixels are drawn as they are; everything else is blended from premultiplied pixels. A
+  // decoded 32-bit image is converted in its own buffer, not copied into a second one.
+  if (image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+  return image;
 }
 
 // Files handed to a SkinDecoder: those still being decoded, and those it has finished, which the GUI
@@ -215,7 +216,7 @@ const QImage& SkinImage::Image() const {
 }
 
 void SkinImage::SetImage(QImage image) {
-  image_ = ForDrawing(image);
+  image_ = ForDrawing(std::move(image));
   runBytes_.clear();
   runs_.reset();
   pendingPath_.clear();

@@ -1,6 +1,7 @@
 // Start-up of the window program next to a bare Qt window of the same size: time from the process's
 // start to its first paint, and its peak resident memory, with the window's figures over the bare
-// window's as ratios. Both run as child processes on the current display (run it under Xvfb), against
+// window's as ratios. The same bare window drawing a page of captions (--text) is measured in the same
+// run, with the window's ratios to it: the share of the difference that any window with text pays. Both run as child processes on the current display (run it under Xvfb), against
 // a private data folder. BM_PelrinIdleMinute is the CPU the shown window uses over a minute on the
 // simulated mouse, read from /proc (--benchmark_filter=Idle to run it alone).
 #include <benchmark/benchmark.h>
@@ -81,11 +82,13 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
   if (mkdtemp(folder) == nullptr) return;
   RunOnce(PELRIN_PROGRAM, "--simulate=wired", folder);
   RunOnce(PELRIN_BARE_WINDOW, nullptr, folder);
-  std::vector<double> bareSeconds, pelrinSeconds, barePeak, pelrinPeak;
+  RunOnce(PELRIN_BARE_WINDOW, "--text", folder);
+  std::vector<double> bareSeconds, pelrinSeconds, barePeak, pelrinPeak, textSeconds, textPeak;
   for (auto _ : state) {
     const Run bare = RunOnce(PELRIN_BARE_WINDOW, nullptr, folder);
+    const Run text = RunOnce(PELRIN_BARE_WINDOW, "--text", folder);
     const Run pelrin = RunOnce(PELRIN_PROGRAM, "--simulate=wired", folder);
-    if (!bare.ok || !pelrin.ok) {
+    if (!bare.ok || !text.ok || !pelrin.ok) {
       state.SkipWithError("a program did not report its first paint (is DISPLAY set?)");
       break;
     }
@@ -94,6 +97,8 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
     pelrinSeconds.push_back(pelrin.seconds);
     barePeak.push_back(bare.peakKiB);
     pelrinPeak.push_back(pelrin.peakKiB);
+    textSeconds.push_back(text.seconds);
+    textPeak.push_back(text.peakKiB);
   }
   std::filesystem::remove_all(folder);
   if (bareSeconds.empty()) return;
@@ -103,6 +108,10 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
   state.counters["bare_peak_KiB"] = Median(barePeak);
   state.counters["pelrin_peak_KiB"] = Median(pelrinPeak);
   state.counters["memory_ratio"] = Median(pelrinPeak) / Median(barePeak);
+  state.counters["text_ms"] = Median(textSeconds) * 1e3;
+  state.counters["text_peak_KiB"] = Median(textPeak);
+  state.counters["time_ratio_to_text"] = Median(pelrinSeconds) / Median(textSeconds);
+  state.counters["memory_ratio_to_text"] = Median(pelrinPeak) / Median(textPeak);
 }
 
 // CPU time (user + system) of a process so far, in seconds.
