@@ -1,9 +1,10 @@
 // Start-up of the window program next to a bare Qt window of the same size: time from the process's
 // start to its first paint, and its peak resident memory, with the window's figures over the bare
 // window's as ratios. The same bare window drawing a page of captions (--text) is measured in the same
-// run, with the window's ratios to it: the share of the difference that any window with text pays. Both run as child processes on the current display (run it under Xvfb), against
-// a private data folder. BM_PelrinIdleMinute is the CPU the shown window uses over a minute on the
-// simulated mouse, read from /proc (--benchmark_filter=Idle to run it alone).
+// run, with the window's ratios to it: the share of the difference that any window with text pays. All
+// run as child processes on the current display (run it under Xvfb), against a private data folder.
+// BM_PelrinIdleMinute is the CPU the shown window uses over a minute on the simulated mouse, read from
+// /proc (--benchmark_filter=Idle to run it alone).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
