@@ -351,6 +351,12 @@ void CDlgBase::RouteMouseHover() {
 }
 
 void CDlgBase::RouteLButtonDown(unsigned flags, QPoint p, const QPoint& global) {
+  if (hover_ == nullptr || !hover_->rect.Contains(p.x(), p.y())) {
+    // X reports a pointer that leaves and comes back without moving (a window opened over this one and
+    // closed again) as crossings alone, and a press may then arrive with no move before it: find the
+    // control under the press as the move would have.
+    RouteMouseMove(flags & ~kMkLButton, p);
+  }
   if (pressed_ != nullptr && pressed_ != hover_) {
     pressed_->OnFocusLost(false);
     pressed_ = nullptr;

@@ -367,6 +367,19 @@ TEST_F(RoutingTest, LeavingTheWindowDropsTheHoverLook) {
   EXPECT_EQ(host.HoverControl(), nullptr);
 }
 
+TEST_F(RoutingTest, APressAfterThePointerLeftAndCameBackWithoutMovingReachesTheControl) {
+  CImageButton* button = AddButton(1, 2100, {20, 20, 60, 60}, red);
+  host.Open();
+  Click(&host, 30, 30);
+  Leave(&host);  // another window opened over this one and closed again; the pointer did not move
+  Press(&host, 30, 30);
+  EXPECT_EQ(host.PressedControl(), button);
+  Release(&host, 30, 30);
+  EXPECT_EQ(host.CodesOf(2100),
+            (std::vector<LPARAM>{kNotifyPressed, kNotifyClicked, kNotifyPressed, kNotifyClicked}));
+  EXPECT_FALSE(host.IsWindowDragPending());
+}
+
 TEST_F(RoutingTest, RightClickReachesOnlyListOne) {
   auto inList = [&](int list, unsigned id, Rect rect) {
     auto tab = std::make_unique<CTabControl>(&host, id, rect, QString(), 0, true, true, false);
