@@ -20,6 +20,8 @@ inline constexpr unsigned kAddProfileButton = 2071;
 inline constexpr unsigned kProfileCombo = 3100;
 inline constexpr unsigned kMousePicture = 3400;
 inline constexpr unsigned kBatteryPercentText = 3405;
+// The battery legend's three texts and the labels of the two power check boxes.
+inline constexpr unsigned kLabelText = 3402;
 inline constexpr unsigned kBatteryControl = 3406;
 inline constexpr unsigned kSleepText = 3407;
 inline constexpr unsigned kVersionText = 3021;

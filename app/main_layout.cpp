@@ -62,16 +62,16 @@ constexpr ControlRow kFrameRows[] = {
      .images = {"skins/battery_orange.png"}},
     {.id = 3401, .kind = K::kStaticImage, .list = 1, .rect = {165, 484, 173, 492},
      .images = {"skins/battery_red.png"}},
-    {.id = 3402, .kind = K::kStaticText, .list = 1, .rect = {180, 439, 320, 457}, .lang = 16},
-    {.id = 3402, .kind = K::kStaticText, .list = 1, .rect = {180, 460, 320, 478}, .lang = 17},
-    {.id = 3402, .kind = K::kStaticText, .list = 1, .rect = {180, 482, 320, 500}, .lang = 18},
+    {.id = kLabelText, .kind = K::kStaticText, .list = 1, .rect = {180, 439, 320, 457}, .lang = 16},
+    {.id = kLabelText, .kind = K::kStaticText, .list = 1, .rect = {180, 460, 320, 478}, .lang = 17},
+    {.id = kLabelText, .kind = K::kStaticText, .list = 1, .rect = {180, 482, 320, 500}, .lang = 18},
     {.id = kSleepDial, .kind = K::kPowerManageButton, .list = 1, .rect = {81, 550, 221, 634}},
     {.id = kSleepText, .kind = K::kStaticText, .list = 1, .rect = {36, 640, 266, 658}, .textFormat = kCentre},
     {.id = kMoveLightingCheck, .kind = K::kCheckButton, .list = 1, .rect = {50, 658, 65, 673},
      .images = {"skins/check_nr.png", "skins/check_ov.png", "skins/check_dn.png"}, .flags = kCreateChecked,
      .count = 2, .idStep = kMotionWakeCheck - kMoveLightingCheck, .dy = 20},
-    {.id = 3402, .kind = K::kStaticText, .list = 1, .rect = {70, 658, 270, 676}, .lang = 268},
-    {.id = 3402, .kind = K::kStaticText, .list = 1, .rect = {70, 678, 270, 696}, .lang = 274},
+    {.id = kLabelText, .kind = K::kStaticText, .list = 1, .rect = {70, 658, 270, 676}, .lang = 268},
+    {.id = kLabelText, .kind = K::kStaticText, .list = 1, .rect = {70, 678, 270, 696}, .lang = 274},
     {.id = kProfileCombo, .kind = K::kComboButton, .list = 1, .rect = {42, 450, 204, 471},
      .images = {"skins/combo2_nr.png", "skins/combo2_ov.png"}, .text = "Disable", .flags = kCreateHidden,
      .textFormat = kCentre, .resultMessage = kProfileComboResultMessage},
@@ -270,7 +270,7 @@ constexpr RadioMember kRadioMembers[] = {
 };
 
 constexpr Rect kLeftBackgrounds[] = {
-    {36, 62, 266, 267}, {36, 311, 266, 354}, {36, 423, 266, 505}, {36, 550, 266, 696}};
+    {36, 62, 266, 267}, {36, 311, 266, 354}, kBatteryPanel, {36, 550, 266, 696}};
 
 }  // namespace
 

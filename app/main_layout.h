@@ -59,5 +59,8 @@ inline constexpr int kColumnLeft = 846, kColumnRight = 1108, kHeaderHeight = 25;
 
 // Left panel backgrounds (design pixels): the top-left 230 x 82 of the panel bitmap stretched into each.
 std::span<const Rect> LeftPanelBackgrounds();
+// The battery's panel among them, and the space its legend's texts keep from the panel's right border.
+inline constexpr Rect kBatteryPanel = {36, 423, 266, 505};
+inline constexpr int kLegendMargin = 4;
 
 }  // namespace pelrin::app

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <QDesktopServices>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
@@ -119,9 +121,42 @@ void CPelrinDlg::CreateControls(int, int, int, int) {
   if (auto* version = Control<CStaticText>(kVersionText)) version->SetDisplayText(Text(kVersionEntry) + kVersionSuffix);
   if (auto* link = Control<CButtonBase>(kLogoLink)) link->text = LinkCaption(QString::fromLatin1(kProjectPage));
   LoadFrameBitmapFile(Ui(), panelBackground_, QStringLiteral("skins/Frame_Lighting_Setting.bmp"), frameSize);
+  FitBatteryLegend();
   ApplyDpiRange();
   // Sections shown at start: the DPI and polling-rate panels.
   ApplySectionVisibility();
+}
+
+// The legend's texts run past the battery panel in the layout, which leaves room for them only as long
+// as the face is as narrow as the one it was drawn for; a wider stand-in, or a longer translation, would
+// run into the panel's border. The three lines then shrink together, a pixel at a time and down to three
+// quarters of their size, until the widest ends inside the panel.
+void CPelrinDlg::FitBatteryLegend() {
+  const Rect panel = Ui().ScaledRect(kBatteryPanel);
+  std::vector<CStaticText*> legend;
+  for (const auto& control : Controls(1)) {
+    auto* text = dynamic_cast<CStaticText*>(control.get());
+    if (text != nullptr && text->id == kLabelText && panel.Contains(text->rect.left, text->rect.top)) {
+      legend.push_back(text);
+    }
+  }
+  if (legend.empty()) return;
+  const int room = panel.right - Ui().Scaled(kLegendMargin) - legend.front()->rect.left;
+  auto widest = [&legend](const QFont& font) {
+    const QFontMetrics metrics(font);
+    int width = 0;
+    for (const CStaticText* text : legend) width = std::max(width, metrics.horizontalAdvance(text->displayText));
+    return width;
+  };
+  QFont font = legend.front()->font;
+  int pixels = QFontInfo(font).pixelSize();
+  const int smallest = std::max(1, pixels * 3 / 4);
+  if (widest(font) <= room) return;
+  while (pixels > smallest) {
+    font.setPixelSize(--pixels);
+    if (widest(font) <= room) break;
+  }
+  for (CStaticText* text : legend) text->font = font;
 }
 
 bool CPelrinDlg::OnInitDialog() {

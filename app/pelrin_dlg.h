@@ -130,6 +130,7 @@ class CPelrinDlg : public CDlgBase {
   void RequestSync(unsigned flags);
   void PlaceRightColumn();
   void ApplySectionVisibility();
+  void FitBatteryLegend();
   void OnRightHeader(unsigned id);
   QString Text(int entry) const;
 

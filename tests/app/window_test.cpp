@@ -339,6 +339,32 @@ TEST_P(WindowScreenshotTest, EveryDisplayedControlHasItsSkinAndStaysInsideTheWin
   }
 }
 
+TEST_P(WindowScreenshotTest, TheBatteryLegendEndsInsideItsPanel) {
+  // The legend's text drawn and not drawn: they may differ left of the panel's right border, less a
+  // few pixels of margin, and nowhere right of that.
+  const float s = GetParam();
+  const QImage with = window_->RenderToImage();
+  std::vector<std::pair<CStaticText*, QString>> legend;
+  for (const auto& control : window_->Controls(1)) {
+    auto* text = dynamic_cast<CStaticText*>(control.get());
+    if (text == nullptr || text->id != kLabelText || text->rect.top >= Scaled(505, s)) continue;
+    legend.emplace_back(text, text->displayText);
+    text->SetDisplayText({});
+  }
+  ASSERT_EQ(legend.size(), 3u);
+  const QImage without = window_->RenderToImage();
+  for (auto& [text, saved] : legend) text->SetDisplayText(saved);
+  const int margin = Scaled(266 - 3, s);
+  int inside = 0, beyond = 0;
+  for (int y = Scaled(436, s); y < Scaled(503, s); ++y) {
+    for (int x = Scaled(176, s); x < Scaled(330, s); ++x) {
+      if (with.pixel(x, y) != without.pixel(x, y)) ++(x < margin ? inside : beyond);
+    }
+  }
+  EXPECT_GT(inside, 100) << "the legend was not drawn";
+  EXPECT_EQ(beyond, 0) << "the legend reaches the panel's border";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, WindowScreenshotTest, testing::Values(1.0F, 1.5F, 2.0F),
                          [](const testing::TestParamInfo<float>& param) {
                            return std::string("scale_") + std::to_string(static_cast<int>(param.param * 10));
