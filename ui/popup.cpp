@@ -125,9 +125,12 @@ void CWndPopup::leaveEvent(QEvent*) {
 
 void CWndPopup::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  const QPoint p = event->position().toPoint();
+  // A press can arrive with no move before it, after the pointer left and came back without moving: the
+  // item under it is found first, as the move would have.
+  if (OnPopupMouseMove(p.x(), p.y())) RepaintPopup();
   buttonDown_ = true;
   capture_ = true;
-  const QPoint p = event->position().toPoint();
   if (OnPopupLButtonDown(p.x(), p.y())) RepaintPopup();
 }
 

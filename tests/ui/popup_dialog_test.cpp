@@ -81,6 +81,17 @@ TEST_F(PopupTest, ReleaseOnTheHighlightedItemReportsItAndTheMenuStaysOpen) {
   EXPECT_EQ(host.Popup(0), menu);
 }
 
+TEST_F(PopupTest, AClickAfterThePointerLeftAndCameBackWithoutMovingChoosesTheItemUnderIt) {
+  CListPopup* menu = OpenMenu();
+  QTest::mouseMove(menu, QPoint(50, 30));
+  Leave(menu);  // another window opened over the menu and closed again; the pointer did not move
+  ASSERT_EQ(menu->hoverIndex, -1);
+  QTest::mousePress(menu, Qt::LeftButton, {}, QPoint(50, 30));
+  QTest::mouseRelease(menu, Qt::LeftButton, {}, QPoint(50, 30));
+  ASSERT_EQ(chosen.size(), 1U);
+  EXPECT_EQ(chosen[0].second, QStringLiteral("two"));
+}
+
 TEST_F(PopupTest, ReleaseOutsideTheHighlightedItemClearsItAndReportsNothing) {
   CListPopup* menu = OpenMenu();
   QTest::mouseMove(menu, QPoint(50, 30));
