@@ -29,7 +29,7 @@ inline QApplication& WindowApp() {
   static char name[] = "pelrin_window_tests";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    // A real X server when the run has one (./test starts Xvfb), else the offscreen platform.
+    // The X server with-x-server starts for the test program, else the offscreen platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
       qputenv("QT_QPA_PLATFORM", "offscreen");
     }
