@@ -149,13 +149,10 @@ void CPelrinDlg::FitBatteryLegend() {
     return width;
   };
   QFont font = legend.front()->font;
+  if (widest(font) <= room) return;
   int pixels = QFontInfo(font).pixelSize();
   const int smallest = std::max(1, pixels * 3 / 4);
-  if (widest(font) <= room) return;
-  while (pixels > smallest) {
-    font.setPixelSize(--pixels);
-    if (widest(font) <= room) break;
-  }
+  while (pixels > smallest && widest(font) > room) font.setPixelSize(--pixels);
   for (CStaticText* text : legend) text->font = font;
 }
 
