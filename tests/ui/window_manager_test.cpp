@@ -54,7 +54,7 @@ class WindowManagerTest : public ::testing::Test {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
     pointer = XPointer::Open().release();
     if (pointer == nullptr || pointer->HasWindowManager()) return;
-    // Now and then a freshly started openbox leaves new windows alone; another start then takes them.
+    // An openbox that takes none of the probe windows within its time is started again.
     for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
       delete openbox;
       pointer->ForgetWorkArea();
@@ -63,7 +63,7 @@ class WindowManagerTest : public ::testing::Test {
       QElapsedTimer clock;
       clock.start();
       while (!pointer->WindowManagerReady() && openbox->Running() && clock.elapsed() < 5000) QTest::qSleep(20);
-      ready = pointer->WindowManagerReady() && pointer->WindowManagerTakesWindows(2000);
+      ready = pointer->WindowManagerReady() && pointer->WindowManagerTakesWindows(5000);
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     App();

@@ -81,22 +81,26 @@ bool XPointer::WindowOrigin(unsigned long window, int& x, int& y) {
 }
 
 bool XPointer::WindowManagerTakesWindows(int milliseconds) {
+  // A window mapped while a freshly started openbox is still setting up is never taken, though openbox
+  // already names itself; a new probe is mapped every half second until one is taken.
   Display* display = D(display_);
   const Window root = XDefaultRootWindow(display);
-  const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
-  XMapWindow(display, probe);
-  XSync(display, False);
   bool taken = false;
-  for (int waited = 0; !taken && waited <= milliseconds; waited += 10) {
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) != 0) taken = parent != root;
-    if (children != nullptr) XFree(children);
-    if (!taken) usleep(10000);
+  for (int waited = 0; !taken && waited <= milliseconds;) {
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    for (int own = 0; !taken && own < 500 && waited <= milliseconds; own += 10, waited += 10) {
+      Window rootReturn = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) != 0) taken = parent != root;
+      if (children != nullptr) XFree(children);
+      if (!taken) usleep(10000);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
   }
-  XDestroyWindow(display, probe);
-  XSync(display, False);
   return taken;
 }
 

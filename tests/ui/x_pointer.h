@@ -24,8 +24,8 @@ class XPointer {
   bool HasWindowManager();
   // Whether it has also published the work area, which it does once it has started up and manages windows.
   bool WindowManagerReady();
-  // Maps a small window of its own and waits until the window manager has taken it (reparented it into a
-  // frame); then removes it. The one sure sign that new windows will be managed.
+  // Maps small windows of its own, a new one every half second, until the window manager has taken one
+  // (reparented it into a frame); then removes them. The one sure sign that new windows will be managed.
   bool WindowManagerTakesWindows(int milliseconds);
   // Removes the work area a window manager that has gone left on the root, so that the next one's counts.
   void ForgetWorkArea();
