@@ -13,7 +13,7 @@ DeviceKind KindOf(SimulatedDevice device) {
 }  // namespace
 
 bool SimulatedMouseFirmware::SetFeature(SimulatedDevice via, std::span<const std::uint8_t> report) {
-  if (via == SimulatedDevice::kUnrelated || report.size() != kReportSize) return false;
+  if (via == SimulatedDevice::kUnrelated || report.size() != kReportSize || failWrites_) return false;
   Report copy{};
   std::copy(report.begin(), report.end(), copy.begin());
   std::function<void(DeviceKind, const Report&)> observer;

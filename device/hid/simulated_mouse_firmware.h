@@ -1,6 +1,7 @@
 // The mouse's firmware model behind the simulated HID devices: what `--simulate` and the link tests talk to.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -16,6 +17,11 @@ class SimulatedMouseFirmware final : public SimulatedFirmware {
 
   // Called with every feature report the mouse receives, in order (for --simulate-log).
   void OnReceived(std::function<void(DeviceKind, const Report&)> observer) { observer_ = std::move(observer); }
+
+  // While set, every feature write fails as a transfer error would (EIO on a real node): the mouse takes
+  // nothing and the caller is told so. Reads still answer.
+  void FailFeatureWrites(bool fail) { failWrites_ = fail; }
+  bool FailingFeatureWrites() const { return failWrites_; }
 
   bool SetFeature(SimulatedDevice via, std::span<const std::uint8_t> report) override;
   bool GetFeature(SimulatedDevice via, std::span<std::uint8_t> report) override;
@@ -36,6 +42,7 @@ class SimulatedMouseFirmware final : public SimulatedFirmware {
   bool Deliver(const Report& report);
 
   std::mutex mutex_;
+  std::atomic<bool> failWrites_{false};
   SimulatedMouse& mouse_;
   SimulatedBackend& backend_;
   std::function<void(DeviceKind, const Report&)> observer_;

@@ -45,6 +45,7 @@ ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::Ses
   } else {
     pressEverySeconds_ = options.pressEverySeconds > 0 ? options.pressEverySeconds : 0;
     mouse_ = std::make_unique<SimulatedMouse>(*clock_);
+    if (options.simulatedMouseState) mouse_->mutable_state() = *options.simulatedMouseState;
     simulatedBackend_ = std::make_unique<hid::SimulatedBackend>();
     firmware_ = std::make_unique<hid::SimulatedMouseFirmware>(*mouse_, *simulatedBackend_);
     simulatedBackend_->SetFirmware(firmware_.get());

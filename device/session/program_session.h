@@ -30,6 +30,9 @@ struct ProgramSessionOptions {
   // Under simulation: every feature report the simulated mouse receives is appended here, one hex line
   // each. Empty: no log.
   std::filesystem::path simulateLog;
+  // Under simulation: what the simulated mouse holds when the program starts; none: the factory state.
+  // A program started again over the same mouse passes what the mouse held when the last one ended.
+  std::optional<SimulatedMouseState> simulatedMouseState;
   // Under simulation: seconds between presses of the simulated mouse's DPI button; 0 never.
   int pressEverySeconds = 0;
   // Where the data folder lives; none: the user's configuration folder (UserConfigRoot).
