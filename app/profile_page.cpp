@@ -131,7 +131,7 @@ void ProfilePage::Select(int slot) {
   SelectProfile(program_.model(), slot);
   window_.LoadPageSettings();
   // The pass sends only the groups whose images differ from what the mouse holds.
-  driver_.RequestSync(kKeysChanged | kSettingsChanged);
+  driver_.RequestSync(kProfileSwitchFlags);
 }
 
 void ProfilePage::Add() {

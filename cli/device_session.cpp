@@ -50,7 +50,7 @@ void ApplySelectedProfile(const GlobalOptions& options, int previousSlot) {
   SelectProfile(model, selected);
   device.Start(/*prime=*/false);
   if (!device.Connected()) return;
-  device.session().RequestSync(kKeysChanged | kSettingsChanged);
+  device.session().RequestSync(kProfileSwitchFlags);
   device.session().Flush();
 }
 

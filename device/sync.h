@@ -24,6 +24,11 @@ enum SyncFlag : unsigned {
   kSystemChanged = 1u << 4,
 };
 
+// What a profile switch asks for: every group the mouse holds, so that nothing of the old profile (its
+// sleep time, lighting while moving, wake on motion) stays on the mouse. The comparison with the shadows
+// still sends only what differs; macros are examined by every pass.
+inline constexpr unsigned kProfileSwitchFlags = kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged;
+
 // A burst of changes leads to one pass this long after the last of them.
 inline constexpr Milliseconds kSyncDelay{20};
 // The settings and profile files are written this long after the last pass.
