@@ -141,7 +141,9 @@ void StoreAssignment(ProfileRecord& record, std::size_t slot, std::u16string nam
     CopyMacroKey(key->macro, *macro);
     key->macroIndex = macro->index;
   } else {
+    // No actions, so no commands either: the count is what a reread of the profile file gives.
     key->macro.actionCount = 0;
+    key->macro.commandCount = 0;
   }
 }
 

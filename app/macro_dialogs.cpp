@@ -1,6 +1,7 @@
 // The small dialogs of the macro manager.
 #include "app/macro_dialogs.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -84,9 +85,9 @@ void CMacroSmallDlg::CreateControls(int, int, int, int) {
   const ControlRow rows[] = {
       {.id = kCloseId, .kind = ControlKind::kImageButton, .list = 1, .rect = {297, 8, 312, 23},
        .images = {"skins/exit_nr.png", "skins/exit_ov.png"}},
-      {.id = kOkId, .kind = ControlKind::kImageButton, .list = 1, .rect = {150, 72, 219, 92},
+      {.id = kOkId, .kind = ControlKind::kImageButton, .list = 1, .rect = {150, 72 + textRoom_, 219, 92 + textRoom_},
        .images = {kButton[0], kButton[1]}, .lang = kOkEntry, .textFormat = kDtCenter},
-      {.id = kCancelId, .kind = ControlKind::kImageButton, .list = 1, .rect = {230, 72, 299, 92},
+      {.id = kCancelId, .kind = ControlKind::kImageButton, .list = 1, .rect = {230, 72 + textRoom_, 299, 92 + textRoom_},
        .images = {kButton[0], kButton[1]}, .lang = kCancelEntry, .textFormat = kDtCenter},
   };
   ControlContext context;
@@ -127,6 +128,11 @@ void CMacroSmallDlg::ShowAttention(int entry) {
         if (!self.isNull() && self->edit_ != nullptr) self->edit_->setFocus();
       },
       Qt::QueuedConnection);
+}
+
+void CMacroSmallDlg::AddTextRoom(int rows) {
+  textRoom_ += rows;
+  SetDesignSize(kWidth, kHeight + textRoom_);
 }
 
 void CMacroSmallDlg::DrawDecorations(QPainter& painter) {
@@ -238,11 +244,23 @@ CMacroQuestionDlg::CMacroQuestionDlg(UiContext& ui, LanguageText languageText, i
   question_ = Text(questionEntry);
 }
 
+CMacroQuestionDlg::CMacroQuestionDlg(UiContext& ui, LanguageText languageText, QString question, QWidget* parent)
+    : CMacroSmallDlg(ui, std::move(languageText), kAttentionTitleEntry, false, parent), question_(std::move(question)) {
+  // The lines the text takes at the question's width, measured in design pixels with the dialog's font.
+  const QFontMetrics metrics(MakeFont(Ui().font.height, Ui().font.face));
+  const double scale = Ui().scale;  // never 0: SetScale keeps it positive
+  const QRect needed = metrics.boundingRect(QRect(0, 0, Ui().Scaled(kQuestionRect.Width()), 100000),
+                                            Qt::TextWordWrap | Qt::AlignHCenter, question_);
+  const int designHeight = static_cast<int>(needed.height() / scale) + 1;
+  if (designHeight > kQuestionRect.Height()) AddTextRoom(designHeight - kQuestionRect.Height());
+}
+
 void CMacroQuestionDlg::DrawDecorations(QPainter& painter) {
   CMacroSmallDlg::DrawDecorations(painter);
   painter.setFont(MakeFont(Ui().font.height, Ui().font.face));
   painter.setPen(ToQColor(kAttentionStyle.messageText));
-  DrawTextFlags(painter, Ui().ScaledRect(kQuestionRect), question_, kDtCenter | kDtVCenter | kDtWordBreak);
+  const Rect area{kQuestionRect.left, kQuestionRect.top, kQuestionRect.right, kQuestionRect.bottom + TextRoom()};
+  DrawTextFlags(painter, Ui().ScaledRect(area), question_, kDtCenter | kDtVCenter | kDtWordBreak);
 }
 
 }  // namespace pelrin::app

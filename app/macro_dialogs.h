@@ -41,12 +41,16 @@ class CMacroSmallDlg : public COkCancelDlg {
   virtual void CreateContent() {}
   QString Text(int entry) const { return languageText_ ? languageText_(entry) : QString(); }
   void ShowAttention(int entry);
+  // Makes the dialog taller by `rows` design pixels above its buttons, for a longer text; before it is shown.
+  void AddTextRoom(int rows);
+  int TextRoom() const { return textRoom_; }
 
   LanguageText languageText_;
 
  private:
   QString title_;
   bool withEdit_;
+  int textRoom_ = 0;
   bool created_ = false;
   QLineEdit* edit_ = nullptr;
 };
@@ -120,10 +124,12 @@ class CActionKeyModifyDlg : public CMacroSmallDlg {
   KeyHookBridge* hook_ = nullptr;  // a child of the dialog
 };
 
-// The question before a tree item is deleted (entry 232), with OK and cancel.
+// A question with OK and cancel: the one before a tree item is deleted (entry 232), or a text of the program's
+// own, for which the dialog grows tall enough to show it whole.
 class CMacroQuestionDlg : public CMacroSmallDlg {
  public:
   CMacroQuestionDlg(UiContext& ui, LanguageText languageText, int questionEntry, QWidget* parent = nullptr);
+  CMacroQuestionDlg(UiContext& ui, LanguageText languageText, QString question, QWidget* parent = nullptr);
   QString Question() const { return question_; }
 
  protected:

@@ -21,6 +21,7 @@
 #include "macros/library_operations.h"
 #include "settings/config_lock.h"
 #include "settings/language_file.h"
+#include "settings/text_file.h"
 #include "ui/attention_dlg.h"
 #include "ui/buttons.h"
 #include "ui/control_table.h"
@@ -181,6 +182,13 @@ CMacroManagerDlg::CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent)
       actionModel_(std::make_unique<ActionModel>(*this)),
       loopRadios_(kLoopMembers, 0) {
   SetDesignSize(kWidth, kHeight);
+  // Compared with the library at closing: what differs is what a save has to write. A library the program
+  // could not save before, or edits kept only in memory, differ from it and are written (or asked about) again.
+  if (!setup_.libraryFile.empty()) {
+    const ConfigLock lock(setup_.libraryFile.parent_path());
+    static_cast<void>(ReadLibraryFile(setup_.libraryFile, fileContents_));
+  }
+  libraryDamaged_ = setup_.libraryDamaged;
   hook_ = new KeyHookBridge(*this, setup_.context->hookFactory);
   chooseFile = [this](const MacroFileRequest& request) { return ChooseFileWithDialog(request); };
   MapHandlers();
@@ -627,7 +635,7 @@ void CMacroManagerDlg::StopRecording(bool limitReached) {
   SetControlsForRecording(false);
   RefreshNotes();
   Invalidate();
-  SaveLibrary();
+  SaveLibrary(false);
   if (limitReached) ShowAttention(kRecordingLimitEntry);
 }
 
@@ -922,16 +930,45 @@ void CMacroManagerDlg::ImportAll() {
 
 // ---- closing ----
 
-void CMacroManagerDlg::SaveLibrary() {
+void CMacroManagerDlg::SaveLibrary(bool closing) {
   if (setup_.libraryFile.empty()) return;
+  if (SameContents(*setup_.library, fileContents_)) return;  // the file holds this already
+  if (libraryDamaged_) {
+    // Written now, the file would lose every macro that could not be read: the user decides, once, at closing.
+    if (!closing) return;
+    if (!AgreeToReplaceDamagedFile()) {
+      editsKeptInMemory_ = true;
+      return;
+    }
+  }
   const ConfigLock lock(setup_.libraryFile.parent_path());
-  const FileResult written = WriteLibraryFile(setup_.libraryFile, kNoLocation, *setup_.library);
-  if (written) {
+  std::optional<std::string> failure;
+  if (libraryDamaged_) {
+    if (const FileResult kept = KeepDamagedFile(setup_.libraryFile); !kept) failure = kept.Message("keep");
+  }
+  if (!failure) {
+    if (const FileResult written = WriteLibraryFile(setup_.libraryFile, kNoLocation, *setup_.library); !written) {
+      failure = written.Message();
+    }
+  }
+  if (!failure) {
     saveFailure_.reset();
+    libraryDamaged_ = false;
+    libraryWritten_ = true;
+    editsKeptInMemory_ = false;
+    CopyLibrary(*setup_.library, fileContents_);
     return;
   }
-  saveFailure_ = written.Message();
+  saveFailure_ = failure;
   ShowAttentionText(QString::fromStdString(*saveFailure_));
+}
+
+bool CMacroManagerDlg::AgreeToReplaceDamagedFile() {
+  const QString kept = QString::fromStdString(setup_.libraryFile.filename().string() + ".bad");
+  CMacroQuestionDlg question(Ui(), [this](int entry) { return Text(entry); },
+                             Note(OwnText::kManagerSaveDamaged, {QString::number(CountMacros(fileContents_)), kept}),
+                             this);
+  return question.DoModal() == kIdOk;
 }
 
 void CMacroManagerDlg::Close() {
@@ -944,7 +981,7 @@ void CMacroManagerDlg::Close() {
   hook_->Stop();
   for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
   setup_.context->selection = kNoLocation;
-  SaveLibrary();
+  SaveLibrary(true);
   ReleaseControlImages();
   EndDialog(kIdOk);
 }
@@ -954,23 +991,29 @@ void CMacroManagerDlg::OnCloseRequest() { Close(); }
 // ---- the main window's button ----
 
 void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver) {
-  device::LinkSession& session = program.session();
-  session.sync().RefreshMacroCopiesOnNextNumbering();
   const std::filesystem::path file = program.folders().config / kLibraryFileName;
-  bool saved = false;
+  bool reload = false;
+  bool damaged = program.libraryDamaged();
   {
     CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(), file,
-                              program.model().language},
+                              program.model().language, damaged},
                              &owner);
     manager.DoModal();
-    saved = !manager.SaveFailure().has_value();
+    reload = manager.LibraryWritten() && !manager.SaveFailure().has_value();
+    damaged = manager.LibraryDamaged();
   }
-  // The file is what the manager left; when it could not be written, the library in memory is the only
-  // copy of the user's edits and stays.
-  if (saved) {
+  // The file is what the manager left. When it wrote nothing, or its last write failed, the library in
+  // memory is at least as new as the file (edits kept only in memory included) and stays.
+  if (reload) {
     const ConfigLock lock(program.folders().config);
     static_cast<void>(ReadLibraryFile(file, program.library()));
   }
+  if (!damaged) program.MarkLibraryWhole();
+  // Only now are the buttons' copies taken from the library: a change reported by the mouse while the
+  // manager was open re-primed the shadows from the copies the mouse still plays, so this pass finds the
+  // edited macros different and sends them.
+  device::LinkSession& session = program.session();
+  session.sync().RefreshMacroCopiesOnNextNumbering();
   const ProfileRecord& profile = program.model().CurrentRecord();
   const bool playsMacro = std::any_of(profile.keyAssignments.begin(), profile.keyAssignments.end(),
                                       [](const KeyAssignment& slot) { return slot.value[0] == kMacroCategory; });

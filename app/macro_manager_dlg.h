@@ -40,8 +40,12 @@ struct MacroManagerSetup {
   MacroLibrary* library = nullptr;
   AppContext* context = nullptr;                // the tree selection the macro windows share, the hook factory
   const ProfileRecord* currentProfile = nullptr;  // its buttons keep their macros from being deleted
-  std::filesystem::path libraryFile;            // written when the window closes and when recording stops
+  std::filesystem::path libraryFile;            // read when the window opens; written, where the library
+                                                // differs from it, when the window closes and when recording stops
   const LanguageTable* language = nullptr;
+  // The library file did not load whole: the library holds only what could be read. Edits then replace the
+  // file only when the user says so at closing, and the damaged file is kept as "<file>.bad" first.
+  bool libraryDamaged = false;
 };
 
 // One file dialog of the macro files: save or open, its title, its filter ("mkf file(*.mkf)"), the
@@ -104,6 +108,12 @@ class CMacroManagerDlg : public CDlgBase {
   const RadioSelection& LoopRadios() const { return loopRadios_; }
   // The last failed write of the library file, if any.
   const std::optional<std::string>& SaveFailure() const { return saveFailure_; }
+  // The library file was written while the window was open (it then holds the library as it was written).
+  bool LibraryWritten() const { return libraryWritten_; }
+  // The library file is still the damaged one: nothing replaced it.
+  bool LibraryDamaged() const { return libraryDamaged_; }
+  // The user declined to replace the damaged file: the edits live only in the library in memory.
+  bool EditsKeptInMemory() const { return editsKeptInMemory_; }
 
   // The commands, as the menus and buttons run them.
   void RunTreeCommand(TreeCommand command);
@@ -142,7 +152,10 @@ class CMacroManagerDlg : public CDlgBase {
   void ShowAttention(int entry);
   void ShowAttentionText(const QString& text);
   void MapHandlers();
-  void SaveLibrary();
+  // Writes the library when it differs from what the file holds. Over a damaged file only at closing, and
+  // only when the user agrees.
+  void SaveLibrary(bool closing);
+  bool AgreeToReplaceDamagedFile();
 
   // The tree and the lists.
   void OnTreeClicked();
@@ -192,11 +205,18 @@ class CMacroManagerDlg : public CDlgBase {
   TreeCommand listCommand_ = TreeCommand::kNewMacro;
   int wheelRemainder_ = 0;
   std::optional<std::string> saveFailure_;
+  // What the library file holds as far as it can be read: read when the window opens, and after each save
+  // what was saved. A close without an edit finds no difference and writes nothing.
+  MacroLibrary fileContents_;
+  bool libraryDamaged_ = false;
+  bool libraryWritten_ = false;
+  bool editsKeptInMemory_ = false;
 };
 
 // The main window's macro-manager button: opens the manager on the program's library modally; after it
-// closed, reads the library back from its file, and when a button of the current profile plays a macro,
-// runs one pass at once that copies the bound macros afresh. The caller then refreshes its controls.
+// closed, reads the library back from the file it wrote (a library it did not write stays as it is in memory),
+// has the next numbering copy the bound macros afresh from the library, and when a button of the current
+// profile plays a macro, runs that pass at once. The caller then refreshes its controls.
 void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver);
 
 }  // namespace pelrin::app

@@ -4,10 +4,13 @@
 #include <QScreen>
 #include <QTextStream>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/command_line.h"
+#include "app/ending_signals.h"
 #include "app/pelrin_dlg.h"
 #include "app/platform.h"
 #include "app/remote_commands.h"
@@ -30,6 +33,14 @@ constexpr int kRestoreWaitMs = 800;
 int Fail(const QString& message) {
   QTextStream(stderr) << "pelrin: " << message << '\n';
   return 1;
+}
+
+// What must still happen when the program is made to exit from inside the event loop, as Qt does when
+// the connection to the display breaks (it calls exit()): the queued frames go out and the files are
+// written. Set while the window runs; run by exit() on the thread that called it.
+std::function<void()> endingOnExit;
+void RunEndingOnExit() {
+  if (std::function<void()> ending = std::exchange(endingOnExit, nullptr)) ending();
 }
 
 }  // namespace
@@ -80,6 +91,9 @@ int main(int argc, char** argv) {
   events.showBattery = [&window] {
     if (window != nullptr) window->ShowBattery();
   };
+  events.sendFailed = [&window](const pelrin::SendReport& report) {
+    if (window != nullptr) window->OnSendFailed(report);
+  };
   events.lastDeviceRemoved = [&window] {
     if (window != nullptr) window->OnLastDeviceRemoved();
   };
@@ -117,12 +131,27 @@ int main(int argc, char** argv) {
   pelrin::SessionDriver driver(session->session());
   pelrin::app::CPelrinDlg dialog(context, *session, driver);
   window = &dialog;
-  instance.onRequest = [&dialog, &session](const QByteArray& request) {
-    return pelrin::app::AnswerInstanceRequest(dialog, *session, request);
+  instance.onRequest = [&dialog, &session](const QByteArray& request, pelrin::app::SingleInstance::Reply reply) {
+    pelrin::app::AnswerInstanceRequest(dialog, *session, request, reply);
   };
   instance.Serve();
+  // A logout, kill or Ctrl+C ends the program as the tray's Exit does; so does the desktop session asking
+  // its programs to save before it ends.
+  pelrin::app::EndingSignals endingSignals([&dialog] { dialog.ExitProgram(); });
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, &dialog, [&dialog] { dialog.SaveNow(); });
+  endingOnExit = [&window, &session] {
+    // No window is touched any more (the display is gone): the session finishes its frames and the
+    // files are written, a failure said on stderr.
+    window = nullptr;
+    session->session().Flush();
+    if (const pelrin::FileResult saved = session->SaveAll(); !saved) {
+      QTextStream(stderr) << "pelrin: " << QString::fromStdString(saved.Message()) << '\n';
+    }
+  };
+  std::atexit(RunEndingOnExit);
   pelrin::app::ExitWhenShownIfAsked(dialog);
   dialog.DoModal();
+  endingOnExit = nullptr;
   dialog.Shutdown();
   instance.StopServing();  // its notifiers go with the application object; the lock stays to the end
   window = nullptr;

@@ -20,6 +20,16 @@ std::u16string_view OwnTextPattern(OwnText text, bool chinese) {
       return chinese ? u"无法写入 %1" : u"%1 could not be written.";
     case OwnText::kManagerNothingImported:
       return chinese ? u"%1 中没有可导入的内容" : u"Nothing could be imported from %1.";
+    case OwnText::kManagerSaveDamaged:
+      return chinese ? u"宏库文件已损坏，只能读出其中 %1 个宏。保存将替换该文件，损坏的文件保留为“%2”。"
+                       u"取消则不改动该文件，您的修改只保留到程序关闭。"
+                     : u"The macro library file is damaged: %1 macro(s) could be read from it. Saving replaces the "
+                       u"file, and the damaged one is kept as \"%2\". Cancel leaves the file as it is and keeps your "
+                       u"changes only until pelrin closes.";
+    case OwnText::kMouseMissedFrames:
+      return chinese ? u"鼠标未能接收 %2 项设置中的 %1 项。鼠标恢复接收后将自动重新发送。"
+                     : u"The mouse did not take %1 of %2 settings sent to it. They are sent again as soon as it "
+                       u"takes them.";
   }
   return {};
 }

@@ -15,6 +15,8 @@ enum class OwnText {
   kManagerHookLimited,      // the macro manager, when the keyboard hook sees only the window
   kManagerNotWritten,       // %1 the file that could not be written
   kManagerNothingImported,  // %1 the name of the file that gave nothing
+  kManagerSaveDamaged,      // before edits replace a damaged library: %1 macros read, %2 the name it is kept as
+  kMouseMissedFrames,       // the mouse did not take %1 of %2 frames; they go again once it does
 };
 
 // The text as written, with its placeholders %1, %2, ...

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "settings/profile_limits.h"
 #include "settings/text.h"
 
 namespace pelrin::app {
@@ -37,19 +38,9 @@ StageSwitch SwitchStage(std::uint8_t mask, int activeCount, int k, bool nowOn) {
   return result;
 }
 
-bool LimitForDisplay(ProfileRecord& record) {
-  const ProfileRecord before = record;
-  if (record.DPIOffOnFlagValue == 0) record.DPIOffOnFlagValue = 0x01;
-  const int enabled = EnabledStageCount(record.DPIOffOnFlagValue);
-  if (record.CurrentDPILevelValue >= enabled) record.CurrentDPILevelValue = static_cast<std::uint8_t>(enabled - 1);
-  std::uint8_t& mode = record.Lighting1ModeValue[0];
-  if (mode > 9) mode = 9;
-  record.Lighting1Speed[mode] = std::min<std::uint8_t>(record.Lighting1Speed[mode], 2);
-  record.Lighting1Brightness[mode] = std::min<std::uint8_t>(record.Lighting1Brightness[mode], 3);
-  return !(before == record);
-}
+bool LimitForDisplay(ProfileRecord& record) { return LimitProfileRecord(record); }
 
-int PollingIndex(const ProfileRecord& record) { return std::min<int>(record.PollingRateValue[0], 3); }
+int PollingIndex(const ProfileRecord& record) { return LimitPollingIndex(record.PollingRateValue[0]); }
 
 std::u16string PollingRateNameOf(int index) {
   static const char16_t* const kNames[] = {u"125HZ", u"250HZ", u"500HZ", u"1000HZ"};
@@ -58,9 +49,9 @@ std::u16string PollingRateNameOf(int index) {
 
 int LimitPosition(int value, int positions) { return std::clamp(value, 0, std::max(positions - 1, 0)); }
 
-int DebouncePosition(int keyDebounceMs) { return LimitPosition(keyDebounceMs / 2, 16); }
+int DebouncePosition(int keyDebounceMs) { return LimitKeyDebounce(keyDebounceMs) / kDebounceStepMs; }
 
-int SleepMinutes(int powerDownTime) { return std::clamp(powerDownTime, 3, 10); }
+int SleepMinutes(int powerDownTime) { return LimitSleepMinutes(powerDownTime); }
 
 std::uint32_t XDpiBits(int value) { return value >= 0 && value <= 5 ? 1u << value : 1u << 6; }
 

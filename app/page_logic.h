@@ -25,16 +25,17 @@ struct StageSwitch {
 };
 StageSwitch SwitchStage(std::uint8_t mask, int activeCount, int k, bool nowOn);
 
-// Holds a record to what the window can show and the mouse can take: at least one enabled stage (stage 1
-// when none is), an active count within the enabled stages, a lighting mode 0 to 9, the current mode's
-// speed 0 to 2 and brightness 0 to 3. Returns whether anything changed.
+// Holds a record to what the window can show and the mouse can take (LimitProfileRecord, without a DPI
+// table: the stage values are clamped where they are looked up). Profiles are already held to these when
+// they are read; this catches a record changed since. Returns whether anything changed.
 bool LimitForDisplay(ProfileRecord& record);
 
 // The polling rate index 0 to 3 of a record (anything above 2 is 1000 Hz) and the names a choice stores.
 int PollingIndex(const ProfileRecord& record);
 std::u16string PollingRateNameOf(int index);  // "125HZ" ... "1000HZ"
 
-// Slider positions of the stored numbers, limited to the slider's positions.
+// Slider positions of the stored numbers, limited to the slider's positions (the debounce and the sleep
+// time by the limits a profile is read with).
 int DebouncePosition(int keyDebounceMs);      // 16 positions, 2 ms each
 int LimitPosition(int value, int positions);  // 0 to positions - 1
 int SleepMinutes(int powerDownTime);          // 3 to 10 (the dial's range)

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
@@ -17,6 +18,7 @@
 
 #include "app/assignment_page.h"
 #include "app/color_palette_dlg.h"
+#include "app/desktop_notice.h"
 #include "app/dpi_value_dlg.h"
 #include "app/macro_manager_dlg.h"
 #include "app/main_ids.h"
@@ -24,10 +26,12 @@
 #include "app/firmware_reset_dlg.h"
 #include "app/osd_dialog.h"
 #include "app/osd_logic.h"
+#include "app/own_texts.h"
 #include "app/tray.h"
 #include "app/profile_page.h"
 #include "app/progress_dlg.h"
 #include "settings/language.h"
+#include "settings/language_file.h"
 #include "settings/profile_defaults.h"
 #include "settings/text.h"
 #include "ui/attention_dlg.h"
@@ -46,6 +50,9 @@ constexpr int kStartupNoticeDelayMs = 2000;
 constexpr int kOsdCountdown = 5;
 constexpr int kOsdTickMs = 300;
 constexpr int kProgressAfterPassMs = 60;
+// A save that failed is tried again after a second, then twice as long each time, up to a minute.
+constexpr int kFirstSaveRetryMs = 1000;
+constexpr int kLongestSaveRetryMs = 60000;
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -89,6 +96,8 @@ CPelrinDlg::CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriv
   CDlgBase::SetDialogTableHooks([this](CDlgBase* dialog) { dialogs_.Enter(dialog); },
                                 [this](CDlgBase* dialog) { dialogs_.Remove(dialog); });
   MapHandlers();
+  saveRetry_.setSingleShot(true);
+  QObject::connect(&saveRetry_, &QTimer::timeout, this, [this] { OnSave(); });
   profiles_ = std::make_unique<ProfilePage>(*this, program_, driver_);
   assignments_ = std::make_unique<AssignmentPage>(*this, program_, driver_);
 }
@@ -355,6 +364,7 @@ CTrayIcon* CPelrinDlg::Tray() {
 
 void CPelrinDlg::HideToTray() {
   if (Tray() != nullptr && tray_->Available()) {
+    hiddenToTray_ = true;
     hide();
     return;
   }
@@ -371,9 +381,14 @@ void CPelrinDlg::HideToTray() {
 }
 
 void CPelrinDlg::ShowWindowNormally() {
+  hiddenToTray_ = false;
   showNormal();
   raise();
   activateWindow();
+  if (!unheardFailure_.isEmpty()) {
+    ShowFailureBox(unheardFailure_);
+    unheardFailure_.clear();
+  }
 }
 
 void CPelrinDlg::ExitProgram() {
@@ -388,6 +403,13 @@ void CPelrinDlg::OnCloseRequest() { EndDialog(kIdCancel); }
 
 void CPelrinDlg::Shutdown() {
   shutDown_ = true;
+  saveRetry_.stop();
+  device::LinkSession& session = program_.session();
+  // Changes marked during a drag that ended with the program still get their pass.
+  if (session.sync().pending() != 0 && !session.syncPending()) session.RequestSync(0);
+  // What was started is finished: the frames already queued reach the mouse, then the pending save runs.
+  // The wait is bounded by the frames' own pauses; with the mouse gone there is nothing to wait for.
+  session.Flush();
   if (savePending_) OnSave();
   if (tray_ != nullptr) tray_->Remove();
   KillTimer(kOnScreenDisplayTimer);
@@ -406,6 +428,8 @@ void CPelrinDlg::ShowStartupNotice() {
 // ---- device events ----
 
 void CPelrinDlg::OnButtonChange() {
+  // Taken over into the current profile, which the session's deferred save writes like any other change.
+  savePending_ = true;
   activeCount_ = program_.model().CurrentRecord().CurrentDPILevelValue;
   ShowDpiOnScreen();
   LoadPageSettings();
@@ -481,6 +505,11 @@ void CPelrinDlg::WriteWholeProfile() {
   RequestSync(kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged);
 }
 
+void CPelrinDlg::WhenSent(std::function<void(const SendReport&)> done) {
+  program_.session().WhenSent(std::move(done));
+  driver_.Rearm();
+}
+
 bool CPelrinDlg::RunFactoryReset() {
   const FactoryResetOutcome outcome = program_.session().FactoryReset(program_.binding());
   driver_.Rearm();
@@ -492,23 +521,86 @@ bool CPelrinDlg::RunFactoryReset() {
 
 void CPelrinDlg::OnSave() {
   savePending_ = false;
-  // A failed save stays in memory and is tried again by the next one.
-  ReportSaveFailure(program_.SaveAll());
+  saveRetry_.stop();
+  const FileResult saved = program_.SaveAll();
+  if (saved) {
+    saveRetryMs_ = 0;
+    return;
+  }
+  // The files keep the old values while the window and the mouse have the new ones: the save stays
+  // pending and is tried again, so a lock held for a while or a disk that was full loses nothing.
+  savePending_ = true;
+  const bool firstFailure = saveRetryMs_ == 0;
+  saveRetryMs_ = firstFailure ? kFirstSaveRetryMs : std::min(saveRetryMs_ * 2, kLongestSaveRetryMs);
+  if (!shutDown_) saveRetry_.start(saveRetryMs_);
+  // Said once a failing streak (and again when the user closed the box and it still fails a minute on).
+  if (firstFailure || saveRetryMs_ == kLongestSaveRetryMs || shutDown_) ReportSaveFailure(saved);
 }
 
 void CPelrinDlg::ReportSaveFailure(const FileResult& saved) {
-  // The user hears of a failed save once per box; at the end of the program on stderr.
-  if (saved) return;
-  const QString message = QString::fromStdString(saved.Message());
-  if (!isVisible() || !windowShown_) {
+  if (!saved) TellUser(QString::fromStdString(saved.Message()));
+}
+
+void CPelrinDlg::OnSendFailed(const SendReport& report) {
+  // A mouse unplugged midway is not a failure to speak of: the window ends or waits for it.
+  if (report.deviceLost || report.failed == 0) return;
+  const bool chinese = LanguageIsChinese(*program_.model().language);
+  TellUser(QString::fromStdU16String(
+      OwnTextFilled(OwnText::kMouseMissedFrames, chinese,
+                    {FormatDecimal(static_cast<int>(report.failed)),
+                     FormatDecimal(static_cast<int>(report.failed + report.written))})));
+}
+
+void CPelrinDlg::TellUser(const QString& message) {
+  if (shutDown_ || !windowShown_) {
     QTextStream(stderr) << "pelrin: " << message << '\n';
     return;
   }
+  if (hiddenToTray_) {
+    // Nobody looks at the window: the desktop says it, or the box does once the window is back.
+    if (notice_ == nullptr) notice_ = std::make_unique<CDesktopNotice>();
+    notice_->Show(Text(kAttentionTitleEntry), message, [this, message] {
+      if (hiddenToTray_) {
+        unheardFailure_ = message;
+      } else {
+        ShowFailureBox(message);
+      }
+    });
+    return;
+  }
+  if (!isVisible()) {
+    QTextStream(stderr) << "pelrin: " << message << '\n';
+    return;
+  }
+  ShowFailureBox(message);
+}
+
+void CPelrinDlg::SaveNow() {
+  device::LinkSession& session = program_.session();
+  if (session.sync().pending() != 0) driver_.SyncNow(0);
+  OnSave();
+}
+
+void CPelrinDlg::ShowFailureBox(const QString& message) {
   if (!saveFailureBox_.isNull()) return;
   auto* box = new CAttentionDlg(Ui(), Text(kAttentionTitleEntry), message, this);
   box->SetDeleteOnEnd(true);
   box->ShowModeless();
   saveFailureBox_ = box;
+}
+
+void CPelrinDlg::ProfileReplaced(int slot) {
+  LoadPageSettings();
+  if (slot == program_.model().CurrentProfileSlot()) RequestSync(kProfileSwitchFlags);
+}
+
+bool CPelrinDlg::EditingDialogOpen() const {
+  // Every dialog the window opens runs modally over it (the macro manager, the DPI value, colour and
+  // assignment dialogs, the profile name and file dialogs, the reset question, attention boxes).
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  return std::any_of(windows.begin(), windows.end(), [this](QWidget* window) {
+    return window != this && window->isVisible() && window->windowModality() != Qt::NonModal;
+  });
 }
 
 void CPelrinDlg::OnLastDeviceRemoved() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@ class AssignmentPage;
 class COSDDialog;
 class COsdNotifier;
 class CTrayIcon;
+class CDesktopNotice;
 bool WindowsCanPlaceThemselves();  // app/osd_dialog.h
 
 // The ten places of open skinned dialogs the window closes when the program ends.
@@ -53,9 +55,14 @@ class CPelrinDlg : public CDlgBase {
   void OnButtonChange();
   void OnStatus(bool sensorSwitched);
   void OnPass(const SyncOutcome& outcome);
+  // The deferred save. One that fails is tried again, less often each time, until it goes through; the
+  // user hears of it at once.
   void OnSave();
-  // Shows a failed save in an attention box (one at a time), or on stderr once the window is gone.
+  // Shows a failed save in an attention box (one at a time); while the window is hidden in the tray as a
+  // desktop notification (or in the box once the window is back); on stderr once the window is gone.
   void ReportSaveFailure(const FileResult& saved);
+  // Frames the mouse did not take: the user hears of it the same way (they are sent again on their own).
+  void OnSendFailed(const SendReport& report);
   void OnLastDeviceRemoved();
   // Shows the active stage, its DPI and the polling rate on screen for under two seconds.
   void ShowDpiOnScreen();
@@ -80,6 +87,8 @@ class CPelrinDlg : public CDlgBase {
   bool RunFactoryReset();
   // The next pass writes the whole current profile, whatever the mouse is believed to hold.
   void WriteWholeProfile();
+  // Runs `done` once the frames queued or asked for so far were sent, with what the mouse took.
+  void WhenSent(std::function<void(const SendReport&)> done);
   // The progress window, unless one is already showing; it closes by itself.
   void ShowProgress();
   CProgressBarDlg* Progress() const { return progress_.data(); }
@@ -87,8 +96,18 @@ class CPelrinDlg : public CDlgBase {
   AssignmentPage& Assignments() { return *assignments_; }
   // Closes the open dialogs and ends the program's run.
   void ExitProgram();
-  // After the run: writes a pending save at once and takes the tray icon away.
+  // After the run, however it ended: lets the frames already queued reach the mouse (at once when it is
+  // gone), writes what is pending, and takes the tray icon away.
   void Shutdown();
+  // Writes what is pending now, without ending: the desktop session asks before it ends. The frames of a
+  // pass already under way keep going out as their time comes.
+  void SaveNow();
+  // The profile of `slot` was replaced (an import): the page shows it, and when it is the current one,
+  // the mouse gets what differs.
+  void ProfileReplaced(int slot);
+  // A dialog that edits the current profile or the macro library is open: commands from outside that
+  // would change either wait until it is closed.
+  bool EditingDialogOpen() const;
 
   // The program's context, which the windows this one opens share.
   AppContext& Context() const { return context_; }
@@ -97,6 +116,8 @@ class CPelrinDlg : public CDlgBase {
   int ActiveCount() const { return activeCount_; }
   bool WindowShown() const { return windowShown_; }
   bool SavePending() const { return savePending_; }
+  // How long until a failed save is tried again; 0 when no save is failing.
+  int SaveRetryDelayMs() const { return saveRetryMs_; }
   const RadioSelection& Radios() const { return radios_; }
   const StageSelection& Stages() const { return stages_; }
   const ColumnPlacement& Column() const { return column_; }
@@ -158,6 +179,8 @@ class CPelrinDlg : public CDlgBase {
   void OpenProjectPage();
   void ShowStartupNotice();
   void ShowSupportLine();
+  void ShowFailureBox(const QString& message);
+  void TellUser(const QString& message);
 
   AppContext& context_;
   ProgramSession& program_;
@@ -177,6 +200,12 @@ class CPelrinDlg : public CDlgBase {
   OpenDialogTable dialogs_;
   QPointer<CDlgBase> startupNotice_;
   QPointer<CDlgBase> saveFailureBox_;
+  QTimer saveRetry_;
+  int saveRetryMs_ = 0;
+  bool hiddenToTray_ = false;
+  // A failure the user has not heard of yet: no notification service took it while the window was hidden.
+  QString unheardFailure_;
+  std::unique_ptr<CDesktopNotice> notice_;
   std::unique_ptr<CTrayIcon> tray_;
   bool trayMissingSaid_ = false;
   bool trayQueued_ = false;  // the first paint has asked for the tray icon

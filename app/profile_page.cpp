@@ -196,8 +196,8 @@ void ProfilePage::Import(int slot) {
                       .arg(QFileInfo(path).fileName(), why));
     return;
   }
-  // The mouse takes the imported settings with the next pass another change asks for.
-  window_.LoadPageSettings();
+  // Imported into the current profile, the settings reach the mouse at once.
+  window_.ProfileReplaced(slot);
   if (!imported.save) ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(imported.save.Message()));
 }
 

@@ -21,6 +21,8 @@
 namespace pelrin::app {
 namespace {
 
+using Reply = SingleInstance::Reply;
+
 std::optional<int> SlotOf(const QByteArray& field) {
   if (field.size() != 1 || field[0] < '0' || field[0] >= '0' + kProfileCount) return std::nullopt;
   return field[0] - '0';
@@ -47,6 +49,15 @@ QByteArray Answer(int status, const std::string& out, const std::string& err = {
   return QByteArray::number(status) + '\t' + Escaped(out) + '\t' + Escaped(err);
 }
 QByteArray Refuse(const std::string& message) { return Answer(1, {}, message); }
+
+// The status of a command the window turned away because one of its dialogs is open: the command may be
+// run again once the user closed it.
+constexpr int kDialogOpenStatus = 3;
+QByteArray RefuseWhileEditing() {
+  return Answer(kDialogOpenStatus, {},
+                "the pelrin window has a dialog open that edits the profile or the macro library; "
+                "finish it there and run the command again");
+}
 QByteArray Refuse(const QByteArray& message) { return Refuse(message.toStdString()); }
 
 std::string WriteTarget(ProgramSession& program) {
@@ -55,14 +66,26 @@ std::string WriteTarget(ProgramSession& program) {
 
 // pelrinctl apply: the window's own pass writes its current profile whole. Another slot, a profile file
 // or another library would leave the window believing the mouse holds what it does not.
-QByteArray Apply(CPelrinDlg& window, ProgramSession& program, const QList<QByteArray>& fields) {
+// What a command whose frames went out says when the mouse did not take them all: how many it did, on a
+// status of its own, as pelrinctl alone says it.
+constexpr int kFramesFailedStatus = 2;
+std::optional<QByteArray> FramesFailed(const SendReport& report, const std::string& target) {
+  if (report.failed == 0 && !report.deviceLost) return std::nullopt;
+  const std::size_t all = report.written + report.failed;
+  std::string why = report.deviceLost ? "the mouse went away" : "the rest failed";
+  return Answer(kFramesFailedStatus, {},
+                std::to_string(report.written) + " of " + std::to_string(all) + " frames reached the " + target +
+                    "; " + why + (report.deviceLost ? "" : " and are sent again once the mouse takes them"));
+}
+
+void Apply(CPelrinDlg& window, ProgramSession& program, const QList<QByteArray>& fields, const Reply& reply) {
   const bool currentSlot = fields.size() == 1 || (fields.size() == 3 && fields[1] == "--slot" &&
                                                   SlotOf(fields[2]) == program.model().CurrentProfileSlot());
   if (!currentSlot) {
-    return Refuse(std::string("the running pelrin window writes its own current profile only; select the profile "
-                              "there (pelrinctl profile select) or close the window to write another"));
+    return reply(Refuse(std::string("the running pelrin window writes its own current profile only; select the profile "
+                                    "there (pelrinctl profile select) or close the window to write another")));
   }
-  if (!program.Connected()) return Refuse(std::string("no mouse connected (--dry-run prints the frames instead)"));
+  if (!program.Connected()) return reply(Refuse(std::string("no mouse connected (--dry-run prints the frames instead)")));
   // The frames the pass will send, counted the way pelrinctl counts them when it writes the mouse itself.
   ProfileRecord record = program.model().CurrentRecord();
   SequenceCounter counter;
@@ -73,10 +96,14 @@ QByteArray Apply(CPelrinDlg& window, ProgramSession& program, const QList<QByteA
     note = std::to_string(frames.droppedMacroEvents) + " macro events left out: a macro carries at most " +
            std::to_string(kMaxSentMacroEvents) + " events";
   }
-  return Answer(0,
-                "profile \"" + ToUtf8(record.Value(kProfileName)) + "\" written to the " + WriteTarget(program) +
-                    " in " + std::to_string(frames.frames.size()) + " frames",
-                note);
+  const std::string name = ToUtf8(record.Value(kProfileName));
+  const std::string target = WriteTarget(program);
+  // Answered once the pass's frames are out, with what the mouse took.
+  window.WhenSent([reply, note, name, target](const SendReport& report) {
+    if (const std::optional<QByteArray> failed = FramesFailed(report, target)) return reply(*failed);
+    reply(Answer(0, "profile \"" + name + "\" written to the " + target + " in " + std::to_string(report.written) + " frames",
+                 note));
+  });
 }
 
 // The macro manager and the macro-select dialog show rows that point into the library, and the manager
@@ -93,66 +120,89 @@ bool MacroWindowOpen() {
 // pelrinctl macros import: into the window's own library, which is then saved.
 QByteArray ImportMacros(ProgramSession& program, const QList<QByteArray>& fields) {
   if (MacroWindowOpen()) {
-    return Refuse(QByteArray("the window's macro manager is open; close it and import again"));
+    return Answer(kDialogOpenStatus, {}, "the window's macro manager is open; close it and import again");
   }
   const std::filesystem::path file(fields[1].toStdString());
   if (!file.is_absolute()) return Refuse(QByteArray("the file must be given with its full path"));
   const ConfigLock lock(program.folders().config);
   if (!lock) return Refuse(lock.error());
-  const MacroFileImport request{file, fields[2].toStdString(), fields[3].toStdString()};
+  MacroFileImport request{file, fields[2].toStdString(), fields[3].toStdString()};
+  // "force": the user agreed to replace a library that did not load whole (its file is kept as .bad).
+  request.force = fields.size() == 5 && fields[4] == "force";
   const LibraryCommandResult result = ImportMacroFileInto(
       program.library(), program.folders().config / kLibraryFileName, program.libraryDamaged(), request);
   if (!result.ok) return Refuse(result.error);
+  if (request.force) program.MarkLibraryWhole();
   return Answer(0, {}, result.note);
 }
 
 }  // namespace
 
-QByteArray AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QByteArray& request) {
+void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QByteArray& request, const Reply& reply) {
   if (request == kRestoreRequest) {
     window.ShowWindowNormally();
-    return "ok";
+    return reply("ok");
   }
   const QList<QByteArray> fields = request.split('\t');
   SettingsModel& model = program.model();
+  // A dialog's result lands in the profile or library it was opened on: while one is open, nothing from
+  // outside changes the current profile or the library beneath it.
+  const bool changes = fields[0] == "profile-select" || fields[0] == "profile-import" || fields[0] == "reset" ||
+                       fields[0] == "macros-import";
+  if (changes && window.EditingDialogOpen() && !(fields[0] == "macros-import" && MacroWindowOpen())) {
+    return reply(RefuseWhileEditing());
+  }
+  // Commands that write the mouse answer once their frames are out, with what the mouse took.
+  auto answerWhenSent = [&window, &program, reply](std::string out) {
+    const std::string target = WriteTarget(program);
+    window.WhenSent([reply, out = std::move(out), target](const SendReport& report) {
+      if (const std::optional<QByteArray> failed = FramesFailed(report, target)) return reply(*failed);
+      reply(Answer(0, out));
+    });
+  };
   if (fields.size() == 2 && fields[0] == "profile-select") {
     const std::optional<int> slot = SlotOf(fields[1]);
     const std::vector<int> shown = model.appSettings.ShownSlots();
     if (!slot || std::find(shown.begin(), shown.end(), *slot) == shown.end()) {
-      return Refuse("slot " + fields[1] + " is not one of the shown profiles");
+      return reply(Refuse("slot " + fields[1] + " is not one of the shown profiles"));
     }
     // The window's own selection: the page shows it and its pass writes what differs to the mouse.
     window.Profiles().Select(*slot);
-    if (!SaveCurrentProfile(model)) return Refuse("cannot write " + QByteArray::fromStdString(model.SettingsFile().string()));
-    return Answer(0, {});
+    const ConfigLock lock(model.configFolder);
+    if (!lock) return reply(Refuse(lock.error()));
+    if (!SaveCurrentProfile(model)) {
+      return reply(Refuse("cannot write " + QByteArray::fromStdString(model.SettingsFile().string())));
+    }
+    return answerWhenSent({});
   }
   if (fields.size() == 3 && fields[0] == "profile-import") {
     const std::optional<int> slot = SlotOf(fields[1]);
     const std::filesystem::path file(fields[2].toStdString());
-    if (!slot) return Refuse("unknown slot " + fields[1]);
-    if (!file.is_absolute()) return Refuse(QByteArray("the file must be given with its full path"));
+    if (!slot) return reply(Refuse("unknown slot " + fields[1]));
+    if (!file.is_absolute()) return reply(Refuse(QByteArray("the file must be given with its full path")));
     const ImportResult imported = ImportProfile(model, *slot, file);
     const ProfileReadResult& result = imported.read;
     if (!imported.imported) {
-      if (result) return Refuse(imported.save.Message() + "; nothing was changed");
-      if (result.line == 0) return Refuse("cannot read " + fields[2]);
-      return Refuse(fields[2] + " is not a profile file (line " + QByteArray::number(result.line) + ": " +
-                    QByteArray::fromStdString(result.reason) + "); nothing was changed");
+      if (result) return reply(Refuse(imported.save.Message() + "; nothing was changed"));
+      if (result.line == 0) return reply(Refuse("cannot read " + fields[2]));
+      return reply(Refuse(fields[2] + " is not a profile file (line " + QByteArray::number(result.line) + ": " +
+                          QByteArray::fromStdString(result.reason) + "); nothing was changed"));
     }
-    window.LoadPageSettings();
-    if (!imported.save) return Refuse(imported.save.Message());
-    return Answer(0, {});
+    window.ProfileReplaced(*slot);
+    if (!imported.save) return reply(Refuse(imported.save.Message()));
+    return answerWhenSent({});
   }
   if (fields.size() == 1 && fields[0] == "reset") {
     // pelrinctl has asked for confirmation already.
     const std::string name = ToUtf8(model.CurrentRecord().Value(kProfileName));
-    const bool sent = window.RunFactoryReset();
-    return Answer(0, (sent ? "factory reset sent to the " + WriteTarget(program) + "; " : std::string("no mouse connected; ")) +
-                         "profile \"" + name + "\" is back to its defaults");
+    if (!window.RunFactoryReset()) return reply(Answer(0, "no mouse connected; profile \"" + name + "\" is back to its defaults"));
+    return answerWhenSent("factory reset sent to the " + WriteTarget(program) + "; profile \"" + name + "\" is back to its defaults");
   }
-  if (fields[0] == "apply") return Apply(window, program, fields);
-  if (fields.size() == 4 && fields[0] == "macros-import") return ImportMacros(program, fields);
-  return "unknown request";
+  if (fields[0] == "apply") return Apply(window, program, fields, reply);
+  if ((fields.size() == 4 || (fields.size() == 5 && fields[4] == "force")) && fields[0] == "macros-import") {
+    return reply(ImportMacros(program, fields));
+  }
+  reply("unknown request");
 }
 
 }  // namespace pelrin::app

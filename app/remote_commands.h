@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 
+#include "app/single_instance.h"
+
 namespace pelrin {
 class ProgramSession;
 }
@@ -11,8 +13,10 @@ namespace pelrin::app {
 
 class CPelrinDlg;
 
-// One request line (fields split by tabs) in, one answer line out: "ok" for the restore request, else
-// "<exit status>\t<message>". Unknown requests are refused without any change.
-QByteArray AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QByteArray& request);
+// One request line (fields split by tabs) in, one answer line out through `reply`: "ok" for the restore
+// request, else "<exit status>\t<stdout>\t<stderr>". Unknown requests are refused without any change.
+// Commands that write the mouse reply once their frames are out, with what the mouse took.
+void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QByteArray& request,
+                           const SingleInstance::Reply& reply);
 
 }  // namespace pelrin::app

@@ -85,6 +85,7 @@ void SingleInstance::Accept() {
     }
     Client& client = clients_[fd];
     client.fd = fd;
+    client.serial = ++nextSerial_;
     client.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(client.readable.get(), &QSocketNotifier::activated, client.readable.get(),
                      [this, fd] { Read(fd); });
@@ -114,9 +115,28 @@ void SingleInstance::Read(int fd) {
   if (end == std::string::npos) return;
   // Only the line end goes: a field may end in a space (a file name, a folder of the macro library).
   const QByteArray request = QByteArray::fromStdString(client.received.substr(0, end));
-  // The answer may open windows and run the event loop: this connection is not read again meanwhile.
+  // The answer may open windows and run the event loop, or come later: this connection is not read
+  // again meanwhile.
   client.readable->setEnabled(false);
-  const QByteArray answer = (onRequest ? onRequest(request) : QByteArray()) + '\n';
+  const std::uint64_t serial = client.serial;
+  if (!onRequest) {
+    Answer(fd, serial, QByteArray());
+    return;
+  }
+  std::weak_ptr<SingleInstance*> self = self_;
+  auto answered = std::make_shared<bool>(false);
+  onRequest(request, [self, fd, serial, answered](const QByteArray& answer) {
+    const std::shared_ptr<SingleInstance*> alive = self.lock();
+    if (!alive || *answered) return;
+    *answered = true;
+    (*alive)->Answer(fd, serial, answer);
+  });
+}
+
+void SingleInstance::Answer(int fd, std::uint64_t serial, const QByteArray& text) {
+  auto found = clients_.find(fd);
+  if (found == clients_.end() || found->second.serial != serial) return;
+  const QByteArray answer = text + '\n';
   // The asker waits for the answer, which is short: written at once, blocking if it must.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   for (qsizetype sent = 0; sent < answer.size();) {

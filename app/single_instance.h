@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,8 +46,13 @@ class SingleInstance {
   // answer came within `timeoutMs`. Blocks the caller, which has no window yet.
   QByteArray Send(const QByteArray& request, int timeoutMs) const;
 
-  // As the first instance: answers each request line; runs on the event loop.
-  std::function<QByteArray(const QByteArray& request)> onRequest;
+  // Sends the answer line to the asker and closes its connection; may be called later (a command answers
+  // once its frames reached the mouse), at most once, and does nothing when the asker or this object is
+  // gone by then.
+  using Reply = std::function<void(const QByteArray& answer)>;
+  // As the first instance: handles each request line; runs on the event loop. No answer is written when
+  // none is set.
+  std::function<void(const QByteArray& request, Reply reply)> onRequest;
 
   QString SocketPath() const;
   QString LockPath() const;
@@ -55,18 +61,23 @@ class SingleInstance {
   // One connection: its bytes so far, until a whole line came.
   struct Client {
     int fd = -1;
+    std::uint64_t serial = 0;  // tells this connection from a later one on the same descriptor
     std::string received;
     std::unique_ptr<QSocketNotifier> readable;
   };
   void Accept();
   void Read(int fd);
   void Drop(int fd);
+  void Answer(int fd, std::uint64_t serial, const QByteArray& answer);
 
   QString folder_;
   int lock_ = -1;  // the open lock file, flocked
   int listener_ = -1;
   std::unique_ptr<QSocketNotifier> listening_;
   std::map<int, Client> clients_;
+  std::uint64_t nextSerial_ = 0;
+  // Replies hold a weak reference: one that comes after this object is gone writes nothing.
+  std::shared_ptr<SingleInstance*> self_ = std::make_shared<SingleInstance*>(this);
   Role role_ = Role::kUnavailable;
 };
 

@@ -23,6 +23,9 @@
 namespace pelrin::cli {
 namespace {
 
+// The exit status of an apply whose frames did not all reach the mouse (1 is every other failure).
+constexpr int kNotAllFramesWritten = 2;
+
 [[noreturn]] void Fail(const std::string& message) {
   std::cerr << "pelrinctl: " << message << '\n';
   throw CLI::RuntimeError(1);
@@ -97,9 +100,16 @@ void Apply(const ApplyOptions& options, const GlobalOptions& global) {
   // Built again on the link's own counter, which the connection's status request has advanced.
   const FullProfileFrames sent =
       BuildFullProfileFrames(record, table, *library, *language, device.session().channel().sequence());
-  if (!SendFrames(device.link(), device.clock(), sent.frames)) Fail("the mouse went away");
-  std::cout << "profile \"" << ToUtf8(record.Value(kProfileName)) << "\" written to the " << device.WriteTarget()
-            << " in " << sent.frames.size() << " frames\n";
+  const std::string target = device.WriteTarget();
+  if (target == "none") Fail("the mouse went away");
+  const SendReport report = device.SendFrames(sent.frames);
+  if (report.written < sent.frames.size()) {
+    std::cerr << "pelrinctl: " << report.written << " of " << sent.frames.size() << " frames reached the " << target
+              << (report.deviceLost ? "; the mouse went away" : "; the rest failed") << '\n';
+    throw CLI::RuntimeError(kNotAllFramesWritten);
+  }
+  std::cout << "profile \"" << ToUtf8(record.Value(kProfileName)) << "\" written to the " << target << " in "
+            << report.written << " frames\n";
 }
 
 }  // namespace

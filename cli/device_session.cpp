@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+#include "cli/window_forwarding.h"
+
 namespace pelrin::cli {
 
 void FailDevice(const std::string& message) {
@@ -23,13 +25,27 @@ DeviceSession::DeviceSession(const GlobalOptions& options, device::SessionEvents
   } catch (const ProgramSessionError& error) {
     FailDevice(error.what());
   }
+  // Other programs may save while this one runs: a save the device code makes for it (a new sensor) takes
+  // the files as they are then, and writes nothing while a window keeps them.
+  program_->model().snapshot = true;
+  program_->model().filesKeptElsewhere = WindowRuns;
 }
 
-DeviceSession::~DeviceSession() { program_->session().channel().Drain(); }
+DeviceSession::~DeviceSession() { static_cast<void>(program_->session().WaitUntilSent()); }
 
 void DeviceSession::Start(bool prime) {
   program_->Start(prime);
   program_->session().channel().Drain();
+}
+
+SendReport DeviceSession::SendFrames(const std::vector<Report>& frames) {
+  ReportChannel& channel = session().channel();
+  // Counted from the channel's totals: the first frame goes out while it is queued.
+  const std::uint64_t written = channel.FramesWritten(), failed = channel.FramesFailed(), lost = channel.FramesLost();
+  for (const Report& frame : frames) channel.SendConfigurationFrame(frame);
+  const SendReport waited = session().WaitUntilSent();
+  return {static_cast<std::size_t>(channel.FramesWritten() - written),
+          static_cast<std::size_t>(channel.FramesFailed() - failed), waited.deviceLost || channel.FramesLost() > lost};
 }
 
 std::string DeviceSession::WriteTarget() {

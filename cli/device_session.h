@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "device/session/program_session.h"
@@ -18,7 +19,7 @@ class DeviceSession {
   // Loads the settings, checks --simulate and opens the backend; nothing is sent yet (see Start).
   // `pressEverySeconds`: under --simulate, seconds between presses of the simulated DPI button.
   DeviceSession(const GlobalOptions& options, device::SessionEvents events = {}, int pressEverySeconds = 0);
-  // Sends whatever is still queued before the link closes.
+  // Sends whatever is still queued before the link closes, waiting no longer than Flush would.
   ~DeviceSession();
 
   // Primes the shadows, discovers the mouse and asks it for its status, as the window's start does; returns
@@ -36,6 +37,9 @@ class DeviceSession {
   bool Connected() { return program_->Connected(); }
   // "wired mouse", "receiver" or "none": where configuration goes now.
   std::string WriteTarget();
+  // Queues `frames` for the mouse and waits (at most their pauses and a second more) until each was tried:
+  // how many went through and how many failed. Frames still waiting when the wait ends are in neither.
+  SendReport SendFrames(const std::vector<Report>& frames);
   // Writes config.ini and all five profiles (the window's deferred save).
   FileResult SaveAll() { return program_->SaveAll(); }
 

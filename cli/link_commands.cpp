@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include "cli/device_session.h"
 #include "device/status.h"
 #include "settings/config_lock.h"
+#include "settings/settings_model.h"
 #include "settings/text.h"
 
 namespace pelrin::cli {
@@ -98,31 +101,44 @@ void Status(const GlobalOptions& options) {
   if (!effects) FailDevice("the mouse gave no status reply");
   std::cout << "battery     " << BatteryText(device.session().battery()) << '\n';
   std::cout << "sensor      " << Hex4(device.model().sensorCode);
-  if (const FileResult saved = device.binding().TakeSaveFailure(); !saved) {
+  const FileResult saved = device.binding().TakeSaveFailure();
+  const bool windowSaves = saved.error == kFilesKeptByWindow;
+  if (!saved && !windowSaves) {
     std::cout << '\n';
     FailDevice(saved.Message() + "; the new sensor's DPI stages were not all saved");
   }
   if (effects->sensorSwitched) {
     std::cout << " (was " << Hex4(before)
-              << ": settings file and all five profiles rewritten with this sensor's DPI stages)";
+              << (windowSaves ? ": the running pelrin window rewrites the profiles with this sensor's DPI stages)"
+                              : ": settings file and all five profiles rewritten with this sensor's DPI stages)");
   }
   std::cout << '\n';
 }
 
 void Reset(const GlobalOptions& options, bool yes) {
-  DeviceSession device(options);
-  const std::string name = ToUtf8(device.model().CurrentRecord().Value(kProfileName));
-  if (!yes) {
-    std::cerr << "Reset the mouse to its factory settings and profile \"" << name
-              << "\" to its defaults? [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
-      std::cerr << "nothing was changed\n";
-      return;
+  std::filesystem::path configFolder;
+  {
+    DeviceSession preview(options);
+    configFolder = preview.model().configFolder;
+    if (!yes) {
+      std::cerr << "Reset the mouse to its factory settings and profile \""
+                << ToUtf8(preview.model().CurrentRecord().Value(kProfileName)) << "\" to its defaults? [y/N] "
+                << std::flush;
+      std::string answer;
+      if (!std::getline(std::cin, answer) || (answer != "y" && answer != "Y" && answer != "yes")) {
+        std::cerr << "nothing was changed\n";
+        return;
+      }
     }
   }
   // A running window resets through its own link, so its profile and its next save agree with the mouse.
   if (CarriedOutByWindow({"reset"})) return;
+  // The profile that is reset and saved is the one the files hold now: loaded afresh under the lock, which
+  // is held until that save is done.
+  const ConfigLock lock(configFolder);
+  if (!lock) FailDevice(lock.error());
+  DeviceSession device(options);
+  const std::string name = ToUtf8(device.model().CurrentRecord().Value(kProfileName));
   device.Start();
   device.session().Flush();  // the connection's own pass first, so the reset is the last word
   const std::string target = device.WriteTarget();
@@ -163,26 +179,27 @@ void Watch(const GlobalOptions& options, int pressSeconds) {
 
   DeviceSession* current = nullptr;
   device::SessionEvents events;
-  events.buttonChange = [&](const ButtonChange&) {
+  events.buttonChange = [&](const ButtonChange& change) {
     SettingsModel& model = current->model();
+    // While a window runs it takes the change over from the mouse and saves it itself. Alone, watch takes it
+    // into the current profile as the files hold it now, so what other programs saved since it started stays.
+    if (!FilesKeptElsewhere(model)) {
+      const FileResult saved =
+          ChangeCurrentProfileOnDisk(model, [&change](ProfileRecord& record) { ApplyButtonChange(record, change); });
+      if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
+    }
     const ProfileRecord& record = model.CurrentRecord();
     std::cout << "profile " << model.CurrentProfileSlot() << " \"" << ToUtf8(record.Value(kProfileName))
               << "\": DPI stage " << record.CurrentDPILevelValue + 1 << " (" << ActiveDpi(record, current->table())
               << " DPI), polling " << ToUtf8(record.PollingRateName) << std::endl;
-    // Taken over into the active profile, and kept there for the window and the next command.
-    const ConfigLock lock(model.configFolder);
-    const FileResult saved =
-        lock ? WriteProfileFile(model, model.CurrentProfileSlot(), model.appSettings.SlotPath(model.CurrentProfileSlot()))
-             : FileResult{model.configFolder, lock.error()};
-    if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
   };
   events.status = [](const BatteryStatus& battery, const StatusEffects&) {
     std::cout << "battery " << BatteryText(battery) << std::endl;
   };
-  events.save = [&] {
-    const FileResult saved = current->SaveAll();
-    if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
-  };
+  // The deferred save a pass arms has nothing of watch's own to write: the mouse's changes were saved as
+  // they came, from the files as they were then. Writing the copy loaded at start would undo what other
+  // programs saved since.
+  events.save = [] {};
   DeviceSession device(options, std::move(events), pressSeconds);
   current = &device;
   device.Start();
@@ -192,6 +209,7 @@ void Watch(const GlobalOptions& options, int pressSeconds) {
   } else {
     std::cout << "watching the mouse through the " << device.WriteTarget() << " (Ctrl+C ends)" << std::endl;
   }
+  if (WindowRuns()) std::cout << "the pelrin window runs: it saves the mouse's changes, watch only shows them" << std::endl;
 
   for (;;) {
     if (device.session().WaitAndDispatch(Milliseconds{250}, interruptPipe[0])) break;

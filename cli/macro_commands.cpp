@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/window_forwarding.h"
@@ -95,14 +96,16 @@ void ExportEverything(const std::string& file) {
   if (!ExportAll(loaded->library, kNoLocation, file).Succeeded()) Fail("cannot write " + file);
 }
 
-void Import(const std::string& file, const std::string& into) {
+void Import(const std::string& file, const std::string& into, bool force) {
   // A running window imports into its own library and saves it, so its later saves keep the import.
   std::error_code error;
   const std::filesystem::path full = std::filesystem::absolute(file, error);
-  if (!error && CarriedOutByWindow({"macros-import", full.string(), file, into})) return;
+  std::vector<std::string> request{"macros-import", full.string(), file, into};
+  if (force) request.emplace_back("force");
+  if (!error && CarriedOutByWindow(request)) return;
   const auto loaded = LoadLibrary();
   const LibraryCommandResult result =
-      ImportMacroFileInto(loaded->library, loaded->file, loaded->damaged, {file, file, into});
+      ImportMacroFileInto(loaded->library, loaded->file, loaded->damaged, {file, file, into, force});
   if (!result.ok) Fail(result.error);
   if (!result.note.empty()) std::cerr << "pelrinctl: " << result.note << '\n';
 }
@@ -119,6 +122,7 @@ void AddMacroCommands(CLI::App& app) {
     std::string path;
     std::string file;
     std::string into;
+    bool force = false;
   };
   auto arguments = std::make_shared<Arguments>();
 
@@ -136,7 +140,9 @@ void AddMacroCommands(CLI::App& app) {
       "import", "Add the macro of a .mkf file or the items of a .mbf file; a conflict or a bad file changes nothing");
   importCommand->add_option("FILE", arguments->file, "macro file to read")->required();
   importCommand->add_option("--into", arguments->into, "the folder that receives the items (names joined with /)");
-  importCommand->callback([arguments] { Import(arguments->file, arguments->into); });
+  importCommand->add_flag("--force", arguments->force,
+                          "import into a damaged library all the same; the damaged file is kept as .bad first");
+  importCommand->callback([arguments] { Import(arguments->file, arguments->into, arguments->force); });
 }
 
 }  // namespace pelrin::cli

@@ -3,7 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 
 #include "settings/instance_socket.h"
@@ -58,9 +64,36 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
   return ForwardedOutcome{1, {}, "the running pelrin window does not know this command; close it to run the command"};
 }
 
+bool WindowRuns() {
+  const std::string folder = InstanceFolder();
+  if (!PrivateInstanceFolder(folder, false)) return false;
+  const int fd = ::open(InstanceLockPath(folder).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;  // no lock file: no window ever ran here
+  struct stat info {};
+  bool runs = false;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    int locked = 0;
+    do {
+      locked = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    runs = locked != 0 && errno == EWOULDBLOCK;
+  }
+  ::close(fd);  // drops the shared lock when it was had
+  return runs;
+}
+
+void RefuseWhileWindowRuns(const std::string& what) {
+  if (!WindowRuns()) return;
+  std::cerr << "pelrinctl: cannot " << what << " while the pelrin window runs: it keeps the settings; close it first\n";
+  throw CLI::RuntimeError(1);
+}
+
 bool CarriedOutByWindow(const std::vector<std::string>& request) {
   const std::optional<ForwardedOutcome> outcome = ForwardToWindow(request);
-  if (!outcome) return false;
+  if (!outcome) {
+    RefuseWhileWindowRuns("change the settings (the window takes no requests)");
+    return false;
+  }
   auto lines = [](const std::string& text, std::ostream& stream, const char* prefix) {
     std::size_t start = 0;
     while (start < text.size()) {

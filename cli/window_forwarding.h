@@ -27,6 +27,17 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
 
 // Has the running window carry out the request: false when no window runs. When it ran, its texts go to
 // stdout and stderr as the command run alone would print them, and a status other than 0 ends the command.
+// A window that runs (WindowRuns) but takes no requests ends the command with one line: its next save
+// would undo whatever the command wrote.
 bool CarriedOutByWindow(const std::vector<std::string>& request);
+
+// Whether a pelrin window of this user runs. The window holds an exclusive flock on instance.lock in the
+// instance folder for its whole run; a shared flock that cannot be had says it does. The shared lock, when
+// had, is dropped at once. A folder that is not the user's own and private counts as no window.
+bool WindowRuns();
+
+// Ends a command that would write the settings while a window runs (and keeps them): one line,
+// "cannot <what> while the pelrin window runs: ...", and exit status 1. Returns when no window runs.
+void RefuseWhileWindowRuns(const std::string& what);
 
 }  // namespace pelrin::cli

@@ -11,17 +11,20 @@ bool ReportChannel::SendFrame(const Report& frame) {
   return transport_.SetFeatureReport(*target, frame);
 }
 
-void ReportChannel::SendConfigurationFrame(const Report& frame) { Enqueue({frame, kFramePause}); }
+void ReportChannel::SendConfigurationFrame(const Report& frame, FrameLabel label) {
+  Enqueue({frame, kFramePause, label, 0});
+}
 
-void ReportChannel::Pause(Milliseconds duration) { Enqueue({std::nullopt, duration}); }
+void ReportChannel::Pause(Milliseconds duration) { Enqueue({std::nullopt, duration, {}, 0}); }
 
 bool ReportChannel::SendFactoryReset() {
   if (!HasWriteHandle()) return false;
-  Enqueue({BuildFactoryResetFrame(sequence_), Milliseconds{0}});
+  Enqueue({BuildFactoryResetFrame(sequence_), Milliseconds{0}, {}, 0});
   return true;
 }
 
 void ReportChannel::Enqueue(Entry entry) {
+  if (entry.frame) entry.number = ++lastQueued_;
   outbox_.push_back(std::move(entry));
   if (pacing_ == Pacing::kBlocking) {
     Drain();
@@ -105,8 +108,13 @@ void ReportChannel::SendDue() {
     if (!outbox_.empty()) {
       Entry entry = std::move(outbox_.front());
       outbox_.pop_front();
-      // A frame with no interface to take it needs no pause after it.
-      if (entry.frame && !SendFrame(*entry.frame) && !HasWriteHandle()) continue;
+      if (entry.frame) {
+        const bool wentThrough = SendFrame(*entry.frame);
+        const bool handleLeft = wentThrough || HasWriteHandle();
+        Attempted(entry, wentThrough, handleLeft);
+        // A frame with no interface to take it needs no pause after it.
+        if (!handleLeft) continue;
+      }
       // Counted from the end of the transfer: a thread held up between reading the clock and sending
       // must not shorten the mouse's pause.
       lineFreeAt_ = (entry.frame ? clock_.Now() : now) + entry.pauseAfter;
@@ -117,6 +125,22 @@ void ReportChannel::SendDue() {
       continue;
     }
     return;
+  }
+}
+
+void ReportChannel::Attempted(const Entry& entry, bool wentThrough, bool handleLeft) {
+  ++(wentThrough ? framesWritten_ : framesFailed_);
+  if (!handleLeft) ++framesLost_;
+  const FrameAttempt attempt{entry.label, entry.number, wentThrough, !handleLeft};
+  for (const auto& observer : observers_) observer.second(attempt);
+}
+
+void ReportChannel::DropQueuedWithoutDevice() {
+  if (HasWriteHandle()) return;
+  while (!outbox_.empty()) {
+    const Entry entry = std::move(outbox_.front());
+    outbox_.pop_front();
+    if (entry.frame) Attempted(entry, false, false);
   }
 }
 
@@ -142,6 +166,36 @@ void ReportChannel::Drain() {
   }
 }
 
+bool ReportChannel::DrainWithin(Milliseconds limit) {
+  const Microseconds start = clock_.Now();
+  Milliseconds waited{0};
+  for (;;) {
+    SendDue();
+    std::optional<Microseconds> next = NextDeadline();
+    const Microseconds now = clock_.Now();
+    if (!next) {
+      if (now >= lineFreeAt_) return true;
+      next = lineFreeAt_;
+    }
+    // Both measures: a clock that stands still while it is waited on still lets this end.
+    if (now - start >= limit || waited >= limit) return false;
+    if (*next > now) {
+      const Milliseconds step = std::min(std::chrono::ceil<Milliseconds>(*next - now), limit - waited);
+      clock_.Wait(step);
+      waited += step;
+    }
+  }
+}
+
+std::size_t ReportChannel::ObserveFrames(std::function<void(const FrameAttempt&)> observer) {
+  observers_.emplace_back(++nextObserver_, std::move(observer));
+  return nextObserver_;
+}
+
+void ReportChannel::StopObserving(std::size_t id) {
+  std::erase_if(observers_, [id](const auto& observer) { return observer.first == id; });
+}
+
 bool ReportChannel::Idle() const {
   return outbox_.empty() && !StatusExchangeActive() && clock_.Now() >= lineFreeAt_;
 }
@@ -149,6 +203,20 @@ bool ReportChannel::Idle() const {
 std::size_t ReportChannel::QueuedFrames() const {
   return static_cast<std::size_t>(
       std::count_if(outbox_.begin(), outbox_.end(), [](const Entry& entry) { return entry.frame.has_value(); }));
+}
+
+Milliseconds ReportChannel::QueuedPauses() const {
+  Milliseconds total{0};
+  for (const Entry& entry : outbox_) total += entry.pauseAfter;
+  const Microseconds now = clock_.Now();
+  if (lineFreeAt_ > now) total += std::chrono::ceil<Milliseconds>(lineFreeAt_ - now);
+  return total;
+}
+
+bool ReportChannel::FramesOutUpTo(std::uint64_t frame) const {
+  // The outbox keeps the order frames were queued in.
+  const auto first = std::find_if(outbox_.begin(), outbox_.end(), [](const Entry& entry) { return entry.frame.has_value(); });
+  return first == outbox_.end() || first->number > frame;
 }
 
 void ReportChannel::AmendQueuedFrames(const std::function<bool(Report&)>& edit) {

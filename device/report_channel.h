@@ -1,9 +1,13 @@
 // Sends frames on the write handle with the pauses the mouse needs, and runs the status exchange.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "device/clock.h"
 #include "device/feature_transport.h"
@@ -23,6 +27,29 @@ enum class Pacing {
   kDeadlines,
 };
 
+// A sender's own note on a configuration frame, handed back with the frame's fate: which image it writes
+// (negative: none) and which write of that image it belongs to.
+struct FrameLabel {
+  int image = -1;
+  std::uint32_t write = 0;
+};
+
+// What became of one configuration frame.
+struct FrameAttempt {
+  FrameLabel label;
+  std::uint64_t number = 0;  // the order it was queued in, from 1
+  bool wentThrough = false;
+  bool deviceLost = false;  // dropped because no write handle was left
+};
+
+// Frames that were attempted: the transfer went through or failed, or the frame was dropped because no
+// write handle was left (deviceLost).
+struct SendReport {
+  std::size_t written = 0;
+  std::size_t failed = 0;
+  bool deviceLost = false;
+};
+
 // The report work area of the link: the transport, the clock that paces it and the sequence counter.
 // One line to the mouse: configuration frames, the factory reset and the status exchange go out one
 // after the other, and nothing is sent before the pause after the previous frame has run out.
@@ -37,8 +64,13 @@ class ReportChannel {
   // Configuration frames are not acknowledged, so the result only tells whether a transfer was attempted
   // and succeeded.
   bool SendFrame(const Report& frame);
-  // The frame, then the 60 ms the mouse needs before the next one.
-  void SendConfigurationFrame(const Report& frame);
+  // The frame, then the 60 ms the mouse needs before the next one; `label` goes back to the observers.
+  void SendConfigurationFrame(const Report& frame, FrameLabel label = {});
+  // Each observer is told of every configuration frame once it was attempted, in the order they were
+  // queued; a frame dropped by AmendQueuedFrames is not attempted. Observers must not queue frames.
+  // Returns an id for StopObserving.
+  std::size_t ObserveFrames(std::function<void(const FrameAttempt&)> observer);
+  void StopObserving(std::size_t id);
   // A pause with no frame (the mouse's time for a key position that was not written).
   void Pause(Milliseconds duration);
   // The reset frame, without a pause after it, after everything sent before it. False when no feature
@@ -61,14 +93,33 @@ class ReportChannel {
   // Waits through the clock until everything queued is sent, the status exchange is over and the pause
   // after the last frame has run out.
   void Drain();
+  // The same, but gives up once `limit` has passed on the clock or has been waited for; true when
+  // everything went out.
+  bool DrainWithin(Milliseconds limit);
   // Frames queued and not yet sent.
   std::size_t QueuedFrames() const;
   // Nothing queued, no status exchange, and the pause after the last frame has run out: a frame sent now
   // goes at once.
   bool Idle() const;
   bool StatusExchangeActive() const { return statusWanted_ || statusReadDue_.has_value(); }
+  // Empties the queue with no device left to take it: each frame counts as failed and lost, and its
+  // observers are told so.
+  void DropQueuedWithoutDevice();
   // Changes or drops (edit returns false) frames that are queued and not yet sent.
   void AmendQueuedFrames(const std::function<bool(Report&)>& edit);
+  // The pauses of everything queued, plus what is left of the pause after the last frame sent: how long
+  // the queue takes to go out when every transfer returns at once.
+  Milliseconds QueuedPauses() const;
+
+  // Monotonic totals since the channel was made. Frames dropped for want of a write handle count as
+  // failed and as lost.
+  std::uint64_t FramesWritten() const { return framesWritten_; }
+  std::uint64_t FramesFailed() const { return framesFailed_; }
+  std::uint64_t FramesLost() const { return framesLost_; }
+  // Every frame queued so far has a number, counting from 1: this is the last one's (0: none yet).
+  std::uint64_t LastQueuedFrame() const { return lastQueued_; }
+  // Whether every frame up to number `frame` has left the queue (attempted, or dropped by an amendment).
+  bool FramesOutUpTo(std::uint64_t frame) const;
 
   SequenceCounter& sequence() { return sequence_; }
   FeatureTransport& transport() { return transport_; }
@@ -79,9 +130,13 @@ class ReportChannel {
   struct Entry {
     std::optional<Report> frame;  // none: a pause only
     Milliseconds pauseAfter{0};
+    FrameLabel label;
+    std::uint64_t number = 0;  // frames only
   };
 
   void Enqueue(Entry entry);
+  // Counts an attempted frame and tells the observers.
+  void Attempted(const Entry& entry, bool wentThrough, bool handleLeft);
   void StartStatusExchange();
   void ReadStatusReply();
 
@@ -97,6 +152,12 @@ class ReportChannel {
   std::optional<Microseconds> statusReadDue_;
   DeviceKind statusTarget_ = DeviceKind::kWired;
   std::function<void(const Report&)> statusHandler_;
+  std::vector<std::pair<std::size_t, std::function<void(const FrameAttempt&)>>> observers_;
+  std::size_t nextObserver_ = 0;
+  std::uint64_t lastQueued_ = 0;
+  std::uint64_t framesWritten_ = 0;
+  std::uint64_t framesFailed_ = 0;
+  std::uint64_t framesLost_ = 0;
 };
 
 }  // namespace pelrin

@@ -18,6 +18,41 @@ bool CopyIfDifferent(const Image& fresh, Image& shadow) {
 
 }  // namespace
 
+SettingsSync::SettingsSync(ReportChannel& channel, SyncModel& model) : channel_(channel), model_(model) {
+  observer_ = channel_.ObserveFrames([this](const FrameAttempt& attempt) { TakeFrameAttempt(attempt); });
+}
+
+SettingsSync::~SettingsSync() { channel_.StopObserving(observer_); }
+
+FrameLabel SettingsSync::QueueWrite(int image) {
+  const auto index = static_cast<std::size_t>(image);
+  // The new write carries the whole image: whatever became of earlier ones no longer matters.
+  stale_.reset(index);
+  return {image, ++writes_[index]};
+}
+
+void SettingsSync::TakeFrameAttempt(const FrameAttempt& attempt) {
+  if (attempt.wentThrough || attempt.label.image < 0 || attempt.label.image >= kSyncImageCount) return;
+  const auto index = static_cast<std::size_t>(attempt.label.image);
+  // Only the latest write counts: a later one still queued carries the image again.
+  if (attempt.label.write == writes_[index]) stale_.set(index);
+}
+
+unsigned SettingsSync::StaleFlags() const {
+  unsigned flags = 0;
+  for (int image = 0; image < kMacroImage; ++image) {
+    if (!Stale(image)) continue;
+    if (image < kDpiStagesImage) {
+      flags |= kKeysChanged;
+    } else if (image < kPowerSavingImage) {
+      flags |= kSettingsChanged;
+    } else {
+      flags |= image == kPowerSavingImage ? kPowerChanged : kMotionWakeChanged;
+    }
+  }
+  return flags;
+}
+
 SyncOutcome SettingsSync::SyncSettings(bool windowShown) {
   SyncOutcome outcome;
   // The program is ending after the last device went away.
@@ -27,6 +62,8 @@ SyncOutcome SettingsSync::SyncSettings(bool windowShown) {
   droppedMacroEvents_ = 0;
   NumberMacros();
   if (writeEverything_) pending_ |= kKeysChanged | kSettingsChanged | kPowerChanged | kMotionWakeChanged;
+  // Images whose last write failed go again, whatever the pass was asked for.
+  pending_ |= StaleFlags();
   if (pending_ & kKeysChanged) WriteKeyAssignments();
   if (pending_ & kSettingsChanged) WriteSettingsGroup();
   if (pending_ & kPowerChanged) WritePowerSaving();
@@ -69,6 +106,8 @@ void SettingsSync::TakeOverMouseChange(std::uint8_t activeStage, std::uint8_t po
     shadows_.dpi[0] = static_cast<std::uint8_t>((shadows_.dpi[0] & 0x0F) | stageBits);
     shadows_.polling = interval;
   }
+  // The mouse told its rate: it holds it, whatever became of a rate written before.
+  stale_.reset(kPollingImage);
   // Frames of an earlier pass still on their way were built before the mouse changed: they carry its new
   // stage, and a rate it was told before it changed its own is not sent over that change.
   channel_.AmendQueuedFrames([&](Report& frame) {
@@ -125,11 +164,15 @@ void SettingsSync::WriteKeyAssignments() {
   for (std::size_t i = 2; i < kKeyImageSize; ++i) {
     if (writeEverything_ || fresh[i] != shadows_.keys[i]) changed[(i - 2) / 3] = true;
   }
+  for (std::size_t p = 0; p < kDevicePositions; ++p) {
+    if (Stale(kKeyPositionImage + static_cast<int>(p))) changed[p] = true;
+  }
   shadows_.keys = fresh;
   for (std::size_t p = 0; p < kDevicePositions; ++p) {
     // The mouse needs the pause after each position whether or not it was written.
     if (changed[p]) {
-      channel_.SendConfigurationFrame(KeyAssignmentFrame(fresh, p, channel_.sequence()));
+      const Report frame = KeyAssignmentFrame(fresh, p, channel_.sequence());
+      channel_.SendConfigurationFrame(frame, QueueWrite(kKeyPositionImage + static_cast<int>(p)));
       written_ = true;
     } else {
       channel_.Pause(kFramePause);
@@ -141,50 +184,55 @@ void SettingsSync::WriteSettingsGroup() {
   if (!channel_.HasWriteHandle()) return;
   const ProfileRecord& record = model_.ActiveProfile();
   const std::uint8_t polling = EncodePollingImage(record);
-  const bool sendPolling = CopyIfDifferent(polling, shadows_.polling) || writeEverything_;
+  const bool sendPolling = CopyIfDifferent(polling, shadows_.polling) || writeEverything_ || Stale(kPollingImage);
   const std::uint8_t lift = EncodeLiftImage(record);
-  const bool sendLift = CopyIfDifferent(lift, shadows_.lift) || writeEverything_;
+  const bool sendLift = CopyIfDifferent(lift, shadows_.lift) || writeEverything_ || Stale(kLiftImage);
   const std::uint8_t debounce = EncodeDebounceImage(record);
-  const bool sendDebounce = CopyIfDifferent(debounce, shadows_.debounce) || writeEverything_;
+  const bool sendDebounce = CopyIfDifferent(debounce, shadows_.debounce) || writeEverything_ || Stale(kDebounceImage);
 
   const DpiBlock dpi = EncodeDpiBlock(record, model_.DpiTableInForce());
-  const bool sendDpi = writeEverything_ || !std::equal(dpi.begin(), dpi.begin() + kDpiBlockCompared, shadows_.dpi.begin());
+  const bool sendDpi = writeEverything_ || Stale(kDpiStagesImage) ||
+                       !std::equal(dpi.begin(), dpi.begin() + kDpiBlockCompared, shadows_.dpi.begin());
   std::copy(dpi.begin(), dpi.begin() + kDpiBlockCompared, shadows_.dpi.begin());
   const DpiColours colours = EncodeDpiColours(record);
-  const bool sendColours = CopyIfDifferent(colours, shadows_.dpiColours) || writeEverything_;
+  const bool sendColours = CopyIfDifferent(colours, shadows_.dpiColours) || writeEverything_ || Stale(kDpiColoursImage);
   // Only bytes 0 to L of the new image count: a shorter block after a longer one ignores the old tail.
   const LightingBlock lighting = EncodeLightingBlock(record);
   const auto lightingEnd = lighting.begin() + 1 + lighting[0];
-  const bool sendLighting = writeEverything_ || !std::equal(lighting.begin(), lightingEnd, shadows_.lighting.begin());
+  const bool sendLighting = writeEverything_ || Stale(kLightingImage) ||
+                            !std::equal(lighting.begin(), lightingEnd, shadows_.lighting.begin());
   std::copy(lighting.begin(), lightingEnd, shadows_.lighting.begin());
 
   SequenceCounter& seq = channel_.sequence();
-  auto send = [&](bool due, auto&& build) {
+  auto send = [&](bool due, int image, auto&& build) {
     if (!due) return;
-    channel_.SendConfigurationFrame(build());
+    const Report frame = build();
+    channel_.SendConfigurationFrame(frame, QueueWrite(image));
     written_ = true;
   };
-  send(sendDpi, [&] { return DpiStagesFrame(dpi, seq); });
-  send(sendColours, [&] { return DpiColoursFrame(colours, seq); });
-  send(sendPolling, [&] { return PollingRateFrame(polling, seq); });
-  send(sendLift, [&] { return LiftHeightFrame(lift, seq); });
-  send(sendDebounce, [&] { return DebounceFrame(debounce, seq); });
-  send(sendLighting, [&] { return LightingFrame(lighting, seq); });
+  send(sendDpi, kDpiStagesImage, [&] { return DpiStagesFrame(dpi, seq); });
+  send(sendColours, kDpiColoursImage, [&] { return DpiColoursFrame(colours, seq); });
+  send(sendPolling, kPollingImage, [&] { return PollingRateFrame(polling, seq); });
+  send(sendLift, kLiftImage, [&] { return LiftHeightFrame(lift, seq); });
+  send(sendDebounce, kDebounceImage, [&] { return DebounceFrame(debounce, seq); });
+  send(sendLighting, kLightingImage, [&] { return LightingFrame(lighting, seq); });
 }
 
 void SettingsSync::WritePowerSaving() {
   if (!channel_.HasWriteHandle()) return;
   const PowerImage power = EncodePowerImage(model_.ActiveProfile());
-  if (!CopyIfDifferent(power, shadows_.power) && !writeEverything_) return;
-  channel_.SendConfigurationFrame(PowerSavingFrame(power, channel_.sequence()));
+  if (!CopyIfDifferent(power, shadows_.power) && !writeEverything_ && !Stale(kPowerSavingImage)) return;
+  const Report frame = PowerSavingFrame(power, channel_.sequence());
+  channel_.SendConfigurationFrame(frame, QueueWrite(kPowerSavingImage));
   written_ = true;
 }
 
 void SettingsSync::WriteMotionWake() {
   if (!channel_.HasWriteHandle()) return;
   const std::uint8_t wake = EncodeMotionWakeImage(model_.ActiveProfile());
-  if (!CopyIfDifferent(wake, shadows_.motionWake) && !writeEverything_) return;
-  channel_.SendConfigurationFrame(MotionWakeFrame(wake, channel_.sequence()));
+  if (!CopyIfDifferent(wake, shadows_.motionWake) && !writeEverything_ && !Stale(kMotionWakeImage)) return;
+  const Report frame = MotionWakeFrame(wake, channel_.sequence());
+  channel_.SendConfigurationFrame(frame, QueueWrite(kMotionWakeImage));
   written_ = true;
 }
 
@@ -201,9 +249,13 @@ void SettingsSync::WriteMacros(bool send) {
     if (!send || canSend) {
       bool differs = CopyIfDifferent(encoded.image, shadows_.macros[number]);
       if (send && writeEverything_ && !writtenWhole[number]) differs = writtenWhole[number] = true;
+      // (A macro on two buttons goes once, even when its first packet failed at once.)
+      if (canSend && Stale(kMacroImage + number) && !writtenWhole[number]) differs = true;
       if (canSend && differs) {
+        writtenWhole[number] = true;
+        const FrameLabel label = QueueWrite(kMacroImage + number);
         for (const Report& packet : MacroPackets(encoded.image, channel_.sequence())) {
-          channel_.SendConfigurationFrame(packet);
+          channel_.SendConfigurationFrame(packet, label);
         }
         written_ = true;
       }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "device/encoding.h"
@@ -64,6 +65,22 @@ struct SyncOutcome {
   std::size_t droppedMacroEvents = 0;  // events cut from macros longer than one macro transfer carries
 };
 
+// The images a pass writes, one label each for their frames: six key positions, the settings group's six
+// images, power saving, motion wake and the sixteen macro numbers.
+enum SyncImage : int {
+  kKeyPositionImage = 0,  // + position 0 to 5
+  kDpiStagesImage = 6,
+  kDpiColoursImage,
+  kPollingImage,
+  kLiftImage,
+  kDebounceImage,
+  kLightingImage,
+  kPowerSavingImage,
+  kMotionWakeImage,
+  kMacroImage,  // + macro number 0 to 15
+  kSyncImageCount = kMacroImage + kMacroNumbers,
+};
+
 struct DeviceShadows {
   KeyImage keys{};
   DpiBlock dpi{};
@@ -86,9 +103,17 @@ void NumberButtonMacros(ProfileRecord& record, const MacroLibrary& library, cons
                         bool refreshMacroCopies);
 
 // Main thread only: passes and priming never interleave with each other or with changes to the records.
+//
+// The shadows hold what the mouse will hold once every queued frame has gone out, so that each pass
+// compares with what it queued before. A frame that fails (or is dropped for want of a device) makes its
+// image stale: a stale image counts as differing in every pass until a later write of it is queued, and
+// its group is marked changed in the next pass, so the image is written again whatever its shadow says.
 class SettingsSync {
  public:
-  SettingsSync(ReportChannel& channel, SyncModel& model) : channel_(channel), model_(model) {}
+  SettingsSync(ReportChannel& channel, SyncModel& model);
+  ~SettingsSync();
+  SettingsSync(const SettingsSync&) = delete;
+  SettingsSync& operator=(const SettingsSync&) = delete;
 
   void MarkChanged(unsigned flags) { pending_ |= flags; }
   unsigned pending() const { return pending_; }
@@ -119,13 +144,26 @@ class SettingsSync {
   void WriteMotionWake();
   void WriteMacros(bool send);
 
+  // Whether the last write of `image` (a SyncImage) failed and no write of it is queued since.
+  bool Stale(int image) const { return stale_.test(static_cast<std::size_t>(image)); }
+  bool AnyStale() const { return stale_.any(); }
+  // The change flags of the groups that hold a stale image (macros need none: every pass examines them).
+  unsigned StaleFlags() const;
+
   const DeviceShadows& shadows() const { return shadows_; }
   bool written() const { return written_; }
 
  private:
+  // A write of `image` is being queued: its frames carry the returned label.
+  FrameLabel QueueWrite(int image);
+  void TakeFrameAttempt(const FrameAttempt& attempt);
+
   ReportChannel& channel_;
   SyncModel& model_;
+  std::size_t observer_ = 0;
   DeviceShadows shadows_;
+  std::bitset<kSyncImageCount> stale_;
+  std::array<std::uint32_t, kSyncImageCount> writes_{};
   unsigned pending_ = 0;
   bool written_ = false;
   bool suppressProgress_ = false;

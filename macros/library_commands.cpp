@@ -7,6 +7,7 @@
 #include "macros/library_file.h"
 #include "macros/library_operations.h"
 #include "settings/text.h"
+#include "settings/text_file.h"
 
 namespace pelrin {
 namespace {
@@ -49,9 +50,11 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
   if (!oneMacro && extension != ".mbf") {
     return Failed(file + ": the name must end in .mkf (one macro) or .mbf (all macros)");
   }
-  if (libraryDamaged) {
+  if (libraryDamaged && !request.force) {
     return Failed(libraryFile.string() +
-                  " is damaged; importing would rewrite it without the items it could not read");
+                  " is damaged; importing would rewrite it without the items it could not read"
+                  " (--force imports all the same and keeps the damaged file as " + libraryFile.filename().string() +
+                  ".bad)");
   }
   const std::string& into = request.into;
   MacroItemLocation destination = kNoLocation;
@@ -96,6 +99,12 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
   }
   if (result.created == 0)
     return undo("nothing of " + file + " found a place in " + where + "; nothing was imported");
+  // Only now, with the import done, is the damaged file put aside: a refused import leaves it where it was.
+  if (libraryDamaged) {
+    if (const FileResult kept = KeepDamagedFile(libraryFile); !kept) {
+      return undo(kept.Message("keep") + "; nothing was imported");
+    }
+  }
   if (const FileResult written = WriteLibraryFile(libraryFile, kNoLocation, library); !written) {
     return undo(written.Message());
   }

@@ -19,6 +19,9 @@ struct MacroFileImport {
   std::filesystem::path file;  // read from here
   std::string shownName;       // the file as the user named it, in messages
   std::string into;            // the receiving folder (names joined with "/"); empty: the top level
+  // Import into a library that did not load whole all the same: the damaged file is kept as "<file>.bad"
+  // before the library, now holding only what could be read, replaces it.
+  bool force = false;
 };
 
 struct LibraryCommandResult {
@@ -29,7 +32,8 @@ struct LibraryCommandResult {
 
 // Adds the macro of a ".mkf" file or the items of a ".mbf" file to `library` and writes it to `libraryFile`
 // (the caller holds the configuration lock). A conflict, a missing folder, a bad file, a library that did
-// not load whole (`libraryDamaged`) or a failed write change nothing, in memory or on disk.
+// not load whole (`libraryDamaged`, unless `request.force`) or a failed write change nothing, in memory or on
+// disk. After a forced import the file holds the library as loaded plus the import: it is whole again.
 LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::filesystem::path& libraryFile,
                                          bool libraryDamaged, const MacroFileImport& request);
 

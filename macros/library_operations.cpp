@@ -1,6 +1,9 @@
 // The macro manager's operations on the library tree.
 #include "macros/library_operations.h"
 
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "macros/library_file.h"
@@ -181,10 +184,33 @@ std::u16string ExportAllFileName(const MacroLibrary& library, const MacroItemLoc
   return item.IsUsed() ? FileNameText(item.name) + u".mbf" : u"AllMacroKey.mbf";
 }
 
+MacroItemLocation ExtractMacro(const MacroLibrary& library, const MacroItemLocation& location, MacroLibrary& file) {
+  file.Clear();
+  file.SetNextMacroIndex(0);
+  const MacroItemLocation source = NormalizedLocation(location);
+  if (!library.Item(source).IsMacro()) return kNoLocation;
+  // The folders above the macro, outermost first.
+  std::vector<MacroItemLocation> path{source};
+  while (path.front().stage > 0) path.insert(path.begin(), ParentLocation(path.front()));
+  MacroItemLocation placed = kNoLocation;
+  for (const MacroItemLocation& from : path) {
+    placed = ChildLocation(placed, 0);
+    file.Store(placed, CopyItem(library.Item(from)));
+  }
+  // A counter just past the one macro, as a library that made only this macro would hold.
+  const std::uint32_t index = library.Item(source).macro->index;
+  constexpr auto kHighest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  file.SetNextMacroIndex(static_cast<std::int32_t>(std::min(index, kHighest - 1) + 1));
+  return placed;
+}
+
 LibraryEditResult ExportMacro(const MacroLibrary& library, const MacroItemLocation& selected,
                               const std::filesystem::path& path) {
-  if (!library.Item(selected).IsMacro()) return {LibraryOutcome::kNothingToExport, selected};
-  return ExportAll(library, selected, path);
+  MacroLibrary file;
+  const MacroItemLocation recorded = ExtractMacro(library, selected, file);
+  if (recorded == kNoLocation) return {LibraryOutcome::kNothingToExport, selected};
+  const bool written = static_cast<bool>(WriteLibraryFile(path, recorded, file));
+  return {written ? LibraryOutcome::kDone : LibraryOutcome::kWriteFailed, selected};
 }
 
 LibraryEditResult ExportAll(const MacroLibrary& library, const MacroItemLocation& selected,

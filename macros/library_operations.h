@@ -59,8 +59,12 @@ LibraryEditResult DeleteItem(MacroLibrary& library, const MacroItemLocation& ite
 // The file names the export dialogs offer: "<macro>.mkf"; "<selected item>.mbf" or "AllMacroKey.mbf".
 std::u16string ExportMacroFileName(const MacroLibrary& library, const MacroItemLocation& selected);
 std::u16string ExportAllFileName(const MacroLibrary& library, const MacroItemLocation& selected);
-// Writes the whole library, recording the selected macro (export macro; only with a macro selected) or the
-// selection (export all).
+// What a one-macro file holds: the macro at `location` under copies of the folders above it, each in the first
+// slot of its level, put into `file` (cleared first). Returns where the macro sits in `file`, the location the
+// file records; kNoLocation, with `file` left empty, when `location` holds no macro.
+MacroItemLocation ExtractMacro(const MacroLibrary& library, const MacroItemLocation& location, MacroLibrary& file);
+// Export macro (only with a macro selected) writes ExtractMacro's library, so a shared file carries that one
+// macro and nothing else of the library; export all writes the whole library, recording the selection.
 LibraryEditResult ExportMacro(const MacroLibrary& library, const MacroItemLocation& selected,
                               const std::filesystem::path& path);
 LibraryEditResult ExportAll(const MacroLibrary& library, const MacroItemLocation& selected,

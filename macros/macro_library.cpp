@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace pelrin {
 namespace {
@@ -189,6 +190,52 @@ void MacroLibrary::CollapseAllFolders() {
 std::optional<std::uint32_t> MacroLibrary::TakeMacroIndex() {
   if (nextMacroIndex_ < 0 || nextMacroIndex_ == std::numeric_limits<std::int32_t>::max()) return std::nullopt;
   return static_cast<std::uint32_t>(nextMacroIndex_++);
+}
+
+MacroItem CopyItem(const MacroItem& item) {
+  MacroItem copy;
+  copy.name = item.name;
+  copy.isFolder = item.isFolder;
+  copy.isOpen = item.isOpen;
+  if (item.macro) copy.macro = std::make_unique<MacroKey>(*item.macro);
+  return copy;
+}
+
+void CopyLibrary(const MacroLibrary& from, MacroLibrary& to) {
+  if (&from == &to) return;
+  to.Clear();
+  from.ForEachItem([&to](const MacroItemLocation& location, const MacroItem& item) { to.Store(location, CopyItem(item)); });
+  to.SetNextMacroIndex(from.NextMacroIndex());
+}
+
+bool SameContents(const MacroLibrary& a, const MacroLibrary& b) {
+  if (a.NextMacroIndex() != b.NextMacroIndex()) return false;
+  std::vector<std::pair<MacroItemLocation, const MacroItem*>> itemsOfA;
+  a.ForEachItem([&itemsOfA](const MacroItemLocation& location, const MacroItem& item) {
+    itemsOfA.emplace_back(location, &item);
+  });
+  std::size_t next = 0;
+  bool same = true;
+  b.ForEachItem([&](const MacroItemLocation& location, const MacroItem& item) {
+    if (!same) return;
+    if (next >= itemsOfA.size() || itemsOfA[next].first != location) {
+      same = false;
+      return;
+    }
+    const MacroItem& other = *itemsOfA[next++].second;
+    const bool sameMacro = (item.macro == nullptr) == (other.macro == nullptr) &&
+                           (item.macro == nullptr || *item.macro == *other.macro);
+    same = item.name == other.name && item.isFolder == other.isFolder && sameMacro;
+  });
+  return same && next == itemsOfA.size();
+}
+
+int CountMacros(const MacroLibrary& library) {
+  int count = 0;
+  library.ForEachItem([&count](const MacroItemLocation&, const MacroItem& item) {
+    if (item.IsMacro()) ++count;
+  });
+  return count;
 }
 
 namespace {

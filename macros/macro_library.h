@@ -131,6 +131,18 @@ std::vector<MacroTreeRow> VisibleTreeRows(const MacroLibrary& library);
 // The row that shows `location`, -1 when it is not shown.
 int RowOf(const std::vector<MacroTreeRow>& rows, const MacroItemLocation& location);
 
+// The item with a macro of its own (a copy of `item`'s).
+MacroItem CopyItem(const MacroItem& item);
+
+// Copies every used item of `from`, each macro as a copy of its own, and the index counter into `to`,
+// which is cleared first.
+void CopyLibrary(const MacroLibrary& from, MacroLibrary& to);
+// Whether two libraries hold the same items in the same slots, with the same macros and the same index
+// counter: what a save would change. Whether a folder is open is how the tree was last shown, and is left out.
+bool SameContents(const MacroLibrary& a, const MacroLibrary& b);
+// The number of macros in the library.
+int CountMacros(const MacroLibrary& library);
+
 // Empties a library before loading.
 inline void ClearLibrary(MacroLibrary& library) { library.Clear(); }
 

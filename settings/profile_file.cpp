@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/profile_limits.h"
 #include "settings/text.h"
 #include "settings/text_file.h"
 
@@ -212,11 +213,13 @@ ProfileReadResult ParseProfileFile(std::string_view bytes, ProfileRecord& record
   return ParseProfileLines(SplitUtf16Lines(bytes), record);
 }
 
-ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record) {
+ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record, std::uint16_t sensorCode) {
   FileResult failure;
   const auto bytes = ReadFileBytes(path, kMaxProfileFileBytes, &failure);
   if (!bytes) return Fail(0, failure.error);
-  return ParseProfileFile(std::string_view(*bytes), record);
+  ProfileReadResult result = ParseProfileFile(std::string_view(*bytes), record);
+  if (result) LimitProfileRecord(record, sensorCode);
+  return result;
 }
 
 }  // namespace pelrin

@@ -34,9 +34,11 @@ struct [[nodiscard]] ProfileReadResult {
 // actions that are not pauses: the file does not hold it, and the mouse plays back only that many events.
 ProfileReadResult ParseProfileLines(const std::vector<std::u16string>& lines, ProfileRecord& record);
 ProfileReadResult ParseProfileFile(std::string_view bytes, ProfileRecord& record);
-// A file that cannot be read (missing, not a regular file, larger than kMaxProfileFileBytes) fails at
-// line 0 with the reason.
-ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record);
+// Reads a profile file the way every reader of the program does: parsed, then held to the ranges of
+// LimitProfileRecord for `sensorCode` (0: DPI indexes are left to the lookups that clamp them). A file that
+// cannot be read (missing, not a regular file, larger than kMaxProfileFileBytes) fails at line 0 with the
+// reason.
+ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record, std::uint16_t sensorCode = 0);
 
 // Writes the record to `path` whole, or leaves the file as it was and returns false.
 FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path);

@@ -80,7 +80,7 @@ SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model) {
   for (int slot = 0; slot < kProfileCount; ++slot) {
     const auto path = model.appSettings.SlotPath(slot);
     auto& record = model.profiles[static_cast<std::size_t>(slot)];
-    const bool ok = static_cast<bool>(LoadProfileFile(path, record));
+    const bool ok = static_cast<bool>(LoadProfileFile(path, record, model.sensorCode));
     result.profileLoaded[static_cast<std::size_t>(slot)] = ok;
     if (!ok) {
       ResetProfileRecord(record, slot, model.sensorCode, *model.language);
@@ -116,7 +116,7 @@ ProfileReadResult ReadProfileFile(SettingsModel& model, int slot, const std::fil
                                   FileResult* rewrite) {
   if (!IsValidSlot(slot)) return {false, 0, "no such slot"};
   auto& record = model.profiles[static_cast<std::size_t>(slot)];
-  ProfileReadResult result = LoadProfileFile(path, record);
+  ProfileReadResult result = LoadProfileFile(path, record, model.sensorCode);
   if (!result) {
     ResetProfileRecord(record, slot, model.sensorCode, *model.language);
     const auto own = model.appSettings.SlotPath(slot);
@@ -154,7 +154,7 @@ ImportResult ImportProfile(SettingsModel& model, int slot, const std::filesystem
     return result;
   }
   ProfileRecord imported = model.profiles[static_cast<std::size_t>(slot)];
-  result.read = LoadProfileFile(path, imported);
+  result.read = LoadProfileFile(path, imported, model.sensorCode);
   if (!result.read) return result;
 
   const ConfigLock lock(model.configFolder);
@@ -179,11 +179,67 @@ FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesy
   return WriteProfileFile(model, slot, path);
 }
 
-FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode) {
+namespace {
+
+// The sensor switch in memory: the sensor, its mark and every record's stage defaults.
+void TakeSensor(SettingsModel& model, std::uint16_t sensorCode) {
   model.sensorCode = sensorCode;
   model.appSettings.SetSensor(sensorCode);
   model.appSettings.SetPreST(static_cast<std::uint16_t>(~sensorCode));
   for (auto& record : model.profiles) ApplySensorDefaults(record, sensorCode);
+}
+
+// A snapshot model takes what the files hold now: config.ini when it reads, and each profile that reads.
+void RereadFiles(SettingsModel& model) {
+  if (std::optional<AppSettings> settings = LoadAppSettings(model.SettingsFile())) {
+    static_cast<void>(RepairSlotSettings(*settings));
+    model.appSettings = std::move(*settings);
+  }
+  for (int slot = 0; slot < kProfileCount; ++slot) {
+    ProfileRecord fresh = model.profiles[static_cast<std::size_t>(slot)];
+    if (LoadProfileFile(model.appSettings.SlotPath(slot), fresh, model.sensorCode)) {
+      model.profiles[static_cast<std::size_t>(slot)] = std::move(fresh);
+    }
+  }
+  model.currentSlot = model.CurrentProfileSlot();
+}
+
+}  // namespace
+
+bool FilesKeptElsewhere(const SettingsModel& model) {
+  return model.snapshot && model.filesKeptElsewhere && model.filesKeptElsewhere();
+}
+
+FileResult ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<void(ProfileRecord&)>& change) {
+  if (FilesKeptElsewhere(model)) return {model.configFolder, kFilesKeptByWindow};
+  const ConfigLock lock(model.configFolder);
+  if (!lock) return {model.configFolder, lock.error()};
+  std::optional<AppSettings> settings = LoadAppSettings(model.SettingsFile());
+  if (!settings) return {model.SettingsFile(), "it does not read as a settings file; nothing was saved"};
+  static_cast<void>(RepairSlotSettings(*settings));
+  const int slot = IsValidSlot(settings->CurrentProfile()) ? settings->CurrentProfile() : 0;
+  const std::filesystem::path path = settings->SlotPath(slot);
+  ProfileRecord record = model.profiles[static_cast<std::size_t>(slot)];
+  const ProfileReadResult read = LoadProfileFile(path, record, model.sensorCode);
+  if (!read) return {path, "it does not read as a profile file (" + read.reason + "); nothing was saved"};
+  change(record);
+  FileResult saved = SaveProfileFile(record, path);
+  if (!saved) return saved;
+  model.appSettings = std::move(*settings);
+  model.currentSlot = slot;
+  model.profiles[static_cast<std::size_t>(slot)] = std::move(record);
+  return saved;
+}
+
+FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode) {
+  if (FilesKeptElsewhere(model)) {
+    TakeSensor(model, sensorCode);
+    return {model.configFolder, kFilesKeptByWindow};
+  }
+  const ConfigLock lock(model.configFolder);
+  if (lock && model.snapshot) RereadFiles(model);
+  TakeSensor(model, sensorCode);
+  if (!lock) return {model.configFolder, lock.error()};
   return SaveSettingsAndProfiles(model);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "settings/app_settings.h"
@@ -25,6 +26,12 @@ struct SettingsModel {
   std::array<ProfileRecord, kProfileCount> profiles;
   int currentSlot = 0;  // cached current slot, written back as CurrentProfile by SaveCurrentProfile
   std::uint16_t sensorCode = kDefaultSensorCode;  // the sensor code in force
+  // pelrinctl's model is a snapshot: other programs may change the files while it runs. Its saves of shared
+  // changes (ChangeSensor) then re-read the files under the lock and change only what they are for, and
+  // while `filesKeptElsewhere` says so (a pelrin window runs and keeps the files) nothing is written at all.
+  // The window's model (snapshot false) is newer than the files and is written whole.
+  bool snapshot = false;
+  std::function<bool()> filesKeptElsewhere;
 
   std::filesystem::path SettingsFile() const { return configFolder / "config.ini"; }
   // CurrentProfile converted now (text that is not a number gives 0), kept within the five slots.
@@ -100,7 +107,20 @@ FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesy
 // The mouse reported another sensor: store it and its mark, save config.ini, give every profile the new
 // sensor's DPI stage defaults and rewrite all five files, under the config folder's lock. The change
 // stands in memory even when a save fails; the result names the first file that could not be written.
-// The caller rebuilds the DPI table.
+// The caller rebuilds the DPI table. A snapshot model first takes config.ini and every profile file that
+// reads as the files hold them now, so the rewrite keeps what other programs saved.
 FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode);
+
+// Why a snapshot model wrote nothing: a pelrin window keeps the files.
+inline constexpr char kFilesKeptByWindow[] = "the running pelrin window keeps the settings and saves them itself";
+// Whether a snapshot model must not write now (its filesKeptElsewhere says so).
+bool FilesKeptElsewhere(const SettingsModel& model);
+
+// A change to the current profile made from the files as they are now, for a program whose copy may be
+// older (pelrinctl beside another writer): under the config folder's lock, reads config.ini and the profile
+// file of its current slot afresh, applies `change` to that record, saves it and leaves both in `model`.
+// Nothing is written when the lock cannot be had, when either file does not read (the program that reads
+// them at its start repairs them), or when FilesKeptElsewhere.
+FileResult ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<void(ProfileRecord&)>& change);
 
 }  // namespace pelrin

@@ -3,7 +3,9 @@
 // it sleeps: frames wait in the report channel's outbox for their time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <list>
 #include <optional>
 
 #include "device/clock.h"
@@ -30,7 +32,14 @@ struct SessionEvents {
   std::function<void()> showBattery;
   // The last device was unplugged.
   std::function<void()> lastDeviceRemoved;
+  // Every frame queued so far was attempted and at least one failed: what went through and what did not
+  // since the queue was last out. Raised once per streak of failures: not again until a frame has gone
+  // through in between.
+  std::function<void(const SendReport&)> sendFailed;
 };
+
+// How long Flush waits beyond the queued frames' own pauses before it gives up on them.
+inline constexpr Milliseconds kFlushGrace{1000};
 
 class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
  public:
@@ -56,9 +65,17 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   // `limit` (and never past the next deadline) for something to happen. Returns true when `wakeFd`
   // (optional, -1 for none) became readable.
   bool WaitAndDispatch(Milliseconds limit, int wakeFd = -1);
-  // Runs a pending pass now, waits (through the clock) until its frames and any status exchange are out
-  // and the pause after the last frame has run out, then runs a pending save (before a program exits).
-  void Flush();
+  // Before a program ends: runs a pending pass now, waits (through the clock) until its frames and any
+  // status exchange are out and the pause after the last frame has run out, then runs a pending save.
+  // The wait gives up once the queued frames' own pauses plus kFlushGrace have passed, and there is none
+  // when no device is open. Reports the frames it waited for.
+  SendReport Flush();
+  // Flush's bounded wait alone, without the pending pass or the save.
+  SendReport WaitUntilSent();
+  // `done` runs, from RunDueTimers (never from this call), once every frame queued now and the frames of
+  // a pass requested and not yet run have been attempted; the report counts exactly those frames. With
+  // nothing to wait for it runs at the next RunDueTimers. Several callers may wait at once.
+  void WhenSent(std::function<void(const SendReport&)> done);
 
   // Marks groups changed and runs the pass 20 ms later, like every settings handler.
   void RequestSync(unsigned flags);
@@ -101,8 +118,30 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   void ShowOnScreenDisplay() override {}
   void RefreshFromActiveProfile() override {}
 
+  // A caller of WhenSent or Flush, waiting for the frames up to `lastFrame` (or, while `afterPendingPass`,
+  // for those of the pass not yet run too), and what became of them so far.
+  struct SendWaiter {
+    std::function<void(const SendReport&)> done;
+    bool afterPendingPass = false;
+    std::uint64_t lastFrame = 0;
+    bool hadWriteHandle = false;
+    SendReport report;
+  };
+
   void RunPass();
   void TakeStatusReply(const Report& reply);
+  void TakeFrameAttempt(const FrameAttempt& attempt);
+  // The connection timer's second chance: a pass for the images whose frames failed.
+  void RetryStaleImages();
+  std::list<SendWaiter>::iterator AddWaiter(std::function<void(const SendReport&)> done, bool withPendingPass);
+  // Flush's wait for `waiter`'s frames, bounded; removes the waiter and returns its report.
+  SendReport WaitOut(std::list<SendWaiter>::iterator waiter);
+  bool WaiterDone(const SendWaiter& waiter) const;
+  SendReport Finished(const SendWaiter& waiter) const;
+  bool FailureReportDue() const;
+  bool ReportsDue() const;
+  // Runs the WhenSent callers whose frames are out, and the sendFailed event when one is due.
+  void ReportSends();
 
   Clock& clock_;
   SyncModel& model_;
@@ -120,6 +159,13 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   Milliseconds repeatPeriod_{0};
   std::function<void()> repeatAction_;
   bool ended_ = false;
+  // The pass waiting for its time was asked for by the connection timer alone, to write stale images.
+  bool retryPass_ = false;
+  std::size_t frameObserver_ = 0;
+  std::list<SendWaiter> waiters_;
+  // Frames attempted since the queue was last out, for the sendFailed event.
+  SendReport sinceQueueOut_;
+  bool throughSinceFailureReport_ = true;
 };
 
 }  // namespace pelrin::device

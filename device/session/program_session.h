@@ -80,6 +80,9 @@ class ProgramSession {
   // The library file was there at start but did not load whole: writing the library back would lose what
   // was not read.
   bool libraryDamaged() const { return libraryDamaged_; }
+  // The library file has been replaced by the whole library in memory (the user chose to save over the
+  // damaged one, which was kept as ".bad"): later writes lose nothing more.
+  void MarkLibraryWhole() { libraryDamaged_ = false; }
   ModelDeviceBinding& binding() { return binding_; }
   device::LinkSession& session() { return *session_; }
   device::DeviceLink& link() { return session_->link(); }

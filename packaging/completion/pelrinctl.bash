@@ -93,7 +93,7 @@ _pelrinctl() {
             compopt -o filenames 2>/dev/null
             return
           fi
-          words="--into --help"
+          words="--into --force --help"
           ;;
       esac
       ;;

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/osd_dialog.h"
 #include "app/page_logic.h"
@@ -326,6 +327,32 @@ TEST_F(DesktopBusTest, TheTrayIconIsAStatusNotifierItemWithItsTooltipMenuAndActi
   // The second ends the window's run.
   click(exit);
   EXPECT_TRUE(WaitFor([&] { return window_->Result() == kIdOk; })) << "exit ends the window's run";
+}
+
+// ---- a failed save while the window is in the tray ----
+
+TEST_F(DesktopBusTest, ASaveThatFailsInTheTrayIsANotificationAndIsTriedAgainUntilItGoesThrough) {
+  NotificationService& service = *Desktop().notifications;
+  window_->HideToTray();
+  ASSERT_TRUE(WaitFor([&] { return !window_->isVisible(); }));
+  // A folder where the current profile's file belongs: the save cannot write it.
+  const std::filesystem::path slot = session_->model().appSettings.SlotPath(session_->model().CurrentProfileSlot());
+  std::filesystem::remove(slot);
+  std::filesystem::create_directory(slot);
+  const std::size_t before = service.Calls().size();
+  window_->OnSave();
+  ASSERT_TRUE(WaitFor([&] { return service.Calls().size() == before + 1; })) << "the desktop was told";
+  const NotificationService::Call call = service.Calls().back();
+  EXPECT_EQ(call.summary, Entry(150));
+  EXPECT_TRUE(call.body.contains(QString::fromStdString(slot.filename().string()))) << call.body.toStdString();
+  EXPECT_TRUE(window_->SavePending());
+  EXPECT_GT(window_->SaveRetryDelayMs(), 0);
+
+  // Once the file can be written again, the next try writes it, without a word more.
+  std::filesystem::remove(slot);
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::is_regular_file(slot); }, 5000)) << "tried again";
+  EXPECT_TRUE(WaitFor([&] { return !window_->SavePending() && window_->SaveRetryDelayMs() == 0; }));
+  EXPECT_EQ(service.Calls().size(), before + 1);
 }
 
 // ---- the on-screen display as a notification ----

@@ -69,6 +69,10 @@ std::u16string DecodeUtf16Le(const std::string& bytes) {
   return text;
 }
 
+// Alpha, then Bravo with a hexadecimal digit missing, then Charlie: a load reads Alpha only.
+std::string DamagedLibrary() { return ReadBytes(std::filesystem::path(MACRO_FIXTURES) / "damaged.mlf"); }
+constexpr MacroItemLocation kAlpha{0, 0, 0, 0};
+
 // The manager on the window's own library, selection and current profile, against a hook the test feeds.
 class MacroManagerTest : public WindowFixture {
  protected:
@@ -104,11 +108,11 @@ class MacroManagerTest : public WindowFixture {
     return made.selection;
   }
 
-  void OpenManager(std::optional<std::filesystem::path> libraryFile = std::nullopt) {
+  void OpenManager(std::optional<std::filesystem::path> libraryFile = std::nullopt, bool libraryDamaged = false) {
     manager_ = std::make_unique<M>(MacroManagerSetup{&Library(), &context_,
                                                      &session_->model().CurrentRecord(),
                                                      libraryFile.value_or(LibraryFile()),
-                                                     session_->model().language},
+                                                     session_->model().language, libraryDamaged},
                                    window_.get());
     manager_->ShowModeless();
     ASSERT_TRUE(WaitFor([&] { return manager_->isVisible(); }));
@@ -179,8 +183,32 @@ class MacroManagerTest : public WindowFixture {
         answered);
   }
 
+  // Answers the question the manager asks before it replaces a damaged library, keeping its text. The
+  // answer's timer belongs to `owner`, so it goes with it when no question came.
+  static void AnswerQuestion(QObject* owner, bool ok, QString* question, int* asked) {
+    auto* poll = new QTimer(owner);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ok, question, asked] {
+      CMacroQuestionDlg* dialog = OpenWindow<CMacroQuestionDlg>();
+      if (dialog == nullptr) return;
+      poll->stop();
+      *question = dialog->Question();
+      ++*asked;
+      dialog->SendMessage(ok ? CMacroSmallDlg::kOkId : CMacroSmallDlg::kCancelId, 0, kNotifyClicked);
+    });
+    poll->start();
+  }
+  QString DamagedQuestion(std::u16string macrosRead) const {
+    return QString::fromStdU16String(OwnTextFilled(OwnText::kManagerSaveDamaged, LanguageIsChinese(session_->language()),
+                                                   {std::move(macrosRead), u"MacroLibraryFile.mlf.bad"}));
+  }
+  // The library holds Alpha alone.
+  bool AlphaAlone() { return Library().Item(kAlpha).IsMacro() && Library().Item(kAlpha).name == u"Alpha" &&
+                             !Library().Item({0, 1, 0, 0}).IsUsed(); }
+
   std::unique_ptr<M> manager_;
 };
+
 
 // ---- recording ----
 
@@ -792,6 +820,177 @@ TEST_F(MacroManagerTest, ALibraryThatCannotBeWrittenIsReported) {
   ASSERT_TRUE(manager_->SaveFailure().has_value());
   EXPECT_FALSE(manager_->isVisible());
   EXPECT_TRUE(Library().Item({0, 0, 0, 0}).IsMacro()) << "the library in memory is kept";
+}
+
+TEST_F(MacroManagerTest, ADamagedLibraryIsReplacedOnlyWhenTheUserSaysSo) {
+  const std::string damaged = DamagedLibrary();
+  const std::filesystem::path file = LibraryFile();
+  const std::filesystem::path bad = file.string() + ".bad";
+  struct Case {
+    const char* what;
+    bool edit;      // record into Alpha before closing
+    bool answerOk;  // the answer to the question, when one comes
+    bool asked;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"closed without an edit", false, true, false, false},
+      {"edited, the question cancelled", true, false, true, false},
+      {"edited, the question answered OK", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream(file, std::ios::binary) << damaged; }
+    std::filesystem::remove(bad);
+    ASSERT_FALSE(ReadLibraryFile(file, Library()).ok);
+    ASSERT_TRUE(AlphaAlone());
+    context_.selection = kAlpha;
+    OpenManager(std::nullopt, true);
+    if (c.edit) {
+      ClickControl(M::kRecordButton);
+      ASSERT_TRUE(manager_->Recording());
+      SendKey(0x5A, false, 1000);
+      SendKey(0x5A, true, 1100);
+      ASSERT_TRUE(WaitFor([&] { return Library().Item(kAlpha).macro->actionCount == 2; }));
+      ClickControl(M::kRecordButton);
+      ASSERT_FALSE(manager_->Recording());
+      EXPECT_EQ(ReadBytes(file), damaged) << "a recording that stops writes nothing over the damaged file";
+    }
+    QString question;
+    int asked = 0;
+    AnswerQuestion(manager_.get(), c.answerOk, &question, &asked);
+    manager_->Close();
+    ASSERT_TRUE(WaitFor([&] { return !manager_->isVisible(); }));
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_EQ(question, DamagedQuestion(u"1"));
+    }
+    EXPECT_EQ(manager_->LibraryDamaged(), !c.replaced);
+    EXPECT_EQ(manager_->EditsKeptInMemory(), c.edit && !c.replaced);
+    if (c.edit) {
+      EXPECT_EQ(ActionsOf(*Library().Item(kAlpha).macro), (std::vector<MacroAction>{MakePress(0x5A), MakeRelease(0x5A)}))
+          << "the edit stays in memory";
+    }
+    if (c.replaced) {
+      EXPECT_EQ(ReadBytes(bad), damaged) << "the damaged file is kept as .bad";
+      MacroLibrary saved;
+      ASSERT_TRUE(ReadLibraryFile(file, saved).ok);
+      EXPECT_FALSE(saved.Item({0, 1, 0, 0}).IsUsed());
+      EXPECT_EQ(ActionsOf(*saved.Item(kAlpha).macro), ActionsOf(*Library().Item(kAlpha).macro));
+    } else {
+      EXPECT_EQ(ReadBytes(file), damaged) << "the file is left as it was";
+      EXPECT_FALSE(std::filesystem::exists(bad));
+    }
+    manager_.reset();
+  }
+}
+
+TEST_F(MacroManagerTest, TheMacroManagerButtonNeverWritesADamagedLibraryUnasked) {
+  const std::string damaged = DamagedLibrary();
+  const std::filesystem::path file = LibraryFile();
+  { std::ofstream(file, std::ios::binary) << damaged; }
+  // The program starts again over the damaged library: it loads Alpha and knows the file is damaged.
+  Close();
+  Open("wired");
+  ASSERT_TRUE(session_->libraryDamaged());
+  ASSERT_TRUE(AlphaAlone());
+  QString question;
+  int asked = 0;
+  const auto openAndClose = [&](bool edit) {
+    int answered = 0;
+    AnswerWhenOpen<M>(
+        [&, edit](M* manager) {
+          if (edit) {
+            context_.selection = kAlpha;
+            manager->RunInsertCommand(InsertCommand::kRightClick);
+            AnswerQuestion(manager, true, &question, &asked);
+          }
+          manager->SendMessage(M::kCloseButton, 0, kNotifyClicked);
+        },
+        &answered);
+    QTest::mouseMove(window_.get(), QPoint(1, 1));
+    QTest::mouseMove(window_.get(), window_->CentreOf(kMacroManagerButton));
+    Click(kMacroManagerButton);
+    return answered;
+  };
+
+  ASSERT_EQ(openAndClose(false), 1);
+  EXPECT_EQ(ReadBytes(file), damaged);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".bad"));
+  EXPECT_TRUE(session_->libraryDamaged());
+
+  // An edit saved with the user's word: the damaged file is kept, and the library is whole from then on.
+  ASSERT_EQ(openAndClose(true), 1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ReadBytes(file.string() + ".bad"), damaged);
+  EXPECT_FALSE(session_->libraryDamaged());
+  MacroLibrary saved;
+  ASSERT_TRUE(ReadLibraryFile(file, saved).ok);
+  ASSERT_TRUE(saved.Item(kAlpha).IsMacro());
+  EXPECT_EQ(saved.Item(kAlpha).macro->actionCount, 6u);
+}
+
+// The button-change handling of the window, the simulated mouse's DPI button and the pass after closing
+// all run for real here.
+TEST_F(MacroManagerTest, ClosingTheManagerSendsTheEditedBoundMacroWhateverTheMouseReportedMeanwhile) {
+  const MacroItemLocation macro = AddMacro(u"M", {MakePress(0xE0), MakePause(50), MakeRelease(0xE0)});
+  ProfileRecord& profile = session_->model().CurrentRecord();
+  KeyAssignment& button = profile.keyAssignments[3];
+  button.value = {0x90, 0x00, 0x00};
+  button.macroIndex = Library().Item(macro).macro->index;
+  CopyMacroKey(button.macro, *Library().Item(macro).macro);
+  const auto settled = [&] {
+    device::LinkSession& link = session_->session();
+    return passes_ >= 1 && !link.syncPending() && link.channel().Idle();
+  };
+  // The mouse plays the one-click macro as number 1: a button-1 press with its 50 ms pause, and the release.
+  driver_->SyncNow(kKeysChanged);
+  ASSERT_TRUE(WaitFor(settled));
+  const std::vector<std::uint8_t> oneClick{0x10, 0x32, 0x01, 0x90, 0x00, 0x01};
+  const auto mouseMacro = [&] {
+    return session_->simulated()->WithMouse([](const auto& mouse) {
+      const auto found = mouse.state().macros.find(1);
+      return found == mouse.state().macros.end() ? std::vector<std::uint8_t>{} : found->second;
+    });
+  };
+  ASSERT_EQ(mouseMacro(), oneClick);
+  frames_.clear();
+  passes_ = 0;
+
+  // In the manager: a right click added, the mouse's DPI button pressed, a middle click added.
+  const std::uint8_t stageBefore = profile.CurrentDPILevelValue;
+  bool mouseChangeArrived = false;
+  int answered = 0;
+  AnswerWhenOpen<M>(
+      [&](M* manager) {
+        context_.selection = macro;
+        manager->RunInsertCommand(InsertCommand::kRightClick);
+        ASSERT_TRUE(session_->simulated()->PressDpiButton());
+        mouseChangeArrived = WaitFor([&] { return profile.CurrentDPILevelValue != stageBefore; });
+        manager->RunInsertCommand(InsertCommand::kMiddleClick);
+        manager->SendMessage(M::kCloseButton, 0, kNotifyClicked);
+      },
+      &answered);
+  QTest::mouseMove(window_.get(), QPoint(1, 1));
+  QTest::mouseMove(window_.get(), window_->CentreOf(kMacroManagerButton));
+  Click(kMacroManagerButton);
+  ASSERT_EQ(answered, 1);
+  ASSERT_TRUE(mouseChangeArrived) << "the mouse's DPI change reached the window while the manager was open";
+  ASSERT_TRUE(WaitFor(settled));
+
+  // The WriteMacro packets for number 1 after closing carry all three clicks (buttons 1, 2, 3).
+  std::vector<std::uint8_t> sent;
+  for (const ReceivedFrame& frame : FramesOf(Command::kWriteMacro)) {
+    if (frame.report[kPayloadOffset] != 1) continue;
+    if ((frame.report[kPacketByte] >> 4) == 0) sent.clear();
+    for (std::size_t i = 1; i < frame.report[kLengthByte]; ++i) sent.push_back(frame.report[kPayloadOffset + i]);
+  }
+  EXPECT_EQ(sent, (std::vector<std::uint8_t>{0x10, 0x32, 0x01, 0x90, 0x00, 0x01, 0x10, 0x32, 0x02, 0x90, 0x00, 0x02,
+                                             0x10, 0x32, 0x04, 0x90, 0x00, 0x04}));
+  const MacroKey& edited = *Library().Item(macro).macro;
+  EXPECT_EQ(edited.actionCount, 9u);
+  EXPECT_EQ(ActionsOf(button.macro), ActionsOf(edited)) << "the button's copy is the library's macro";
+  EXPECT_EQ(button.macro.commandCount, edited.commandCount);
 }
 
 TEST_F(MacroManagerTest, TheMacroManagerButtonRefreshesBoundMacrosInOnePass) {

@@ -15,6 +15,7 @@
 #include "app/profile_page.h"
 #include "app/profile_popups.h"
 #include "app/progress_dlg.h"
+#include "settings/profile_defaults.h"
 #include "settings/text_file.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/window_fixture.h"
@@ -213,6 +214,43 @@ TEST_F(ProfileWindowTest, AnExportedProfileImportsIntoAnotherSlot) {
   window_->Profiles().chooseFile = [](bool, const QString&) { return QString(); };
   window_->Profiles().Import(0);
   EXPECT_NE(Model().profiles[0], Model().profiles[2]);
+}
+
+// What a profile holds beyond the key and settings groups (its sleep time, lighting only while moving and
+// wake on motion) goes to the mouse with a switch, and an import into the current profile goes at once.
+TEST_F(ProfileWindowTest, ASwitchWritesThePowerGroupsAndAnImportIntoTheCurrentProfileGoesOutAtOnce) {
+  SetShown({0, 1, 2, 3, 4}, 3);
+  const ProfileRecord& current = Model().profiles[0];
+  const int moveLighting = 1 - NamedSettingNumber(current, kMoveLightingOnOffMode);
+  const int wake = 1 - NamedSettingNumber(current, kMotionWakeup);
+  ProfileRecord& other = Model().profiles[1];
+  SetPowerDownTime(other, NamedSettingNumber(current, kPowerDownTime) == 4 ? 6 : 4);
+  SetMoveLightingOnOffMode(other, moveLighting);
+  SetMotionWakeup(other, wake);
+  const auto minutes = static_cast<std::uint8_t>(NamedSettingNumber(other, kPowerDownTime));
+  window_->Profiles().Select(1);
+  ASSERT_TRUE(WaitFor([&] { return frames_.size() >= 2; })) << frames_.size() << " frames";
+  Spin(200);
+  ASSERT_EQ(frames_.size(), 2u) << "only the two groups that differ";
+  EXPECT_EQ(frames_[0].command(), static_cast<std::uint8_t>(Command::kSetPowerSaving));
+  EXPECT_EQ(frames_[0].report[kPayloadOffset], minutes);
+  EXPECT_EQ(frames_[0].report[kPayloadOffset + 1], moveLighting);
+  EXPECT_EQ(frames_[1].command(), static_cast<std::uint8_t>(Command::kSetMotionWake));
+  EXPECT_EQ(frames_[1].report[kPayloadOffset], wake);
+
+  // A profile of another rate imported into the current slot: the mouse gets the rate, not later.
+  frames_.clear();
+  const std::filesystem::path file = std::filesystem::path(config_.path().toStdString()) / "rate.psf";
+  Model().profiles[2] = Model().profiles[1];
+  const std::uint8_t rate = static_cast<std::uint8_t>((Model().profiles[1].PollingRateValue[0] + 1) % 4);
+  Model().profiles[2].PollingRateValue = {rate, 0, 0};
+  window_->Profiles().chooseFile = [&](bool, const QString&) { return QString::fromStdString(file.string()); };
+  window_->Profiles().Export(2);
+  window_->Profiles().Import(1);
+  ASSERT_TRUE(WaitFor([&] { return !frames_.empty(); })) << "the import reached the mouse";
+  Spin(200);
+  ASSERT_EQ(frames_.size(), 1u);
+  EXPECT_EQ(frames_[0].command(), static_cast<std::uint8_t>(Command::kSetPollingRate));
 }
 
 TEST_F(ProfileWindowTest, WithoutATrayHidingMinimisesAndSaysSoOnce) {

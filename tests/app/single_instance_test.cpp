@@ -4,7 +4,9 @@
 #include <QProcessEnvironment>
 #include <sys/stat.h>
 
+#include "app/dpi_value_dlg.h"
 #include "app/macro_manager_dlg.h"
+#include "app/main_ids.h"
 #include "app/remote_commands.h"
 #include "app/profile_page.h"
 #include "app/single_instance.h"
@@ -13,6 +15,7 @@
 #include "macros/library_operations.h"
 #include "settings/profile_defaults.h"
 #include "settings/text_file.h"
+#include "tests/app/dialog_answers.h"
 #include "tests/app/window_fixture.h"
 
 namespace pelrin::test {
@@ -40,8 +43,8 @@ class SingleInstanceTest : public WindowFixture {
     ASSERT_TRUE(runtime_.isValid());
     instance_ = std::make_unique<SingleInstance>(runtime_.path() + QStringLiteral("/pelrin"));
     ASSERT_EQ(instance_->Claim(), SingleInstance::Role::kFirst);
-    instance_->onRequest = [this](const QByteArray& request) {
-      return AnswerInstanceRequest(*window_, *session_, request);
+    instance_->onRequest = [this](const QByteArray& request, SingleInstance::Reply reply) {
+      AnswerInstanceRequest(*window_, *session_, request, reply);
     };
   }
 
@@ -63,6 +66,14 @@ class SingleInstanceTest : public WindowFixture {
     EXPECT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning; }, 8000)) << "pelrinctl ended";
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
+  }
+
+  // The window's answer to one request line, as the socket would carry it once it came.
+  QByteArray Ask(const QByteArray& request) {
+    std::optional<QByteArray> answer;
+    AnswerInstanceRequest(*window_, *session_, request, [&answer](const QByteArray& text) { answer = text; });
+    EXPECT_TRUE(WaitFor([&] { return answer.has_value(); })) << "no answer to " << request.toStdString();
+    return answer.value_or(QByteArray());
   }
 
   QTemporaryDir runtime_;
@@ -94,6 +105,7 @@ TEST_F(SingleInstanceTest, PelrinctlApplyIsOneWholePassOfTheWindow) {
   EXPECT_EQ(applied.exitCode, 0) << applied.err;
   EXPECT_EQ(applied.out, "profile \"Profile 1\" written to the wired mouse in 14 frames\n");
   EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(frames_.size(), expected.size()) << "answered once the frames were out";
   ASSERT_TRUE(WaitFor([&] { return frames_.size() >= expected.size(); })) << frames_.size() << " frames";
   Spin(200);
   EXPECT_EQ(passes_, 1);
@@ -186,10 +198,10 @@ TEST_F(SingleInstanceTest, ASecondStartRestoresTheHiddenWindowAndEndsAtOnceTouch
   SingleInstance first(runtime_.path() + QStringLiteral("/pelrin"));
   ASSERT_EQ(first.Claim(), SingleInstance::Role::kFirst);
   int requests = 0;
-  first.onRequest = [&](const QByteArray& request) -> QByteArray {
+  first.onRequest = [&](const QByteArray& request, SingleInstance::Reply reply) {
     ++requests;
     if (request == kRestoreRequest) window_->ShowWindowNormally();
-    return "ok";
+    reply("ok");
   };
   struct stat folder {};
   ASSERT_EQ(stat(QFile::encodeName(runtime_.path() + QStringLiteral("/pelrin")).constData(), &folder), 0);
@@ -234,7 +246,9 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
   ASSERT_TRUE(runtime_.isValid());
   SingleInstance first(runtime_.path() + QStringLiteral("/pelrin"));
   ASSERT_EQ(first.Claim(), SingleInstance::Role::kFirst);
-  first.onRequest = [&](const QByteArray& request) { return AnswerInstanceRequest(*window_, *session_, request); };
+  first.onRequest = [&](const QByteArray& request, SingleInstance::Reply reply) {
+    AnswerInstanceRequest(*window_, *session_, request, reply);
+  };
   SettingsModel& model = session_->model();
   model.appSettings.SetProfileShowCount(3);
   ASSERT_NE(model.CurrentProfileSlot(), 2);
@@ -311,13 +325,69 @@ TEST_F(SingleInstanceTest, AnImportWaitsUntilTheMacroManagerIsClosed) {
                              window_.get());
     manager.show();
     ASSERT_TRUE(WaitFor([&] { return manager.isVisible(); }));
-    const QByteArray refused = AnswerInstanceRequest(*window_, *session_, request);
-    EXPECT_TRUE(refused.startsWith("1\t")) << refused.toStdString();
+    const QByteArray refused = Ask(request);
+    EXPECT_TRUE(refused.startsWith("3\t")) << refused.toStdString();
     EXPECT_FALSE(FindItemByPath(session_->library(), "Burst").has_value());
   }
-  const QByteArray answer = AnswerInstanceRequest(*window_, *session_, request);
+  const QByteArray answer = Ask(request);
   EXPECT_TRUE(answer.startsWith("0\t")) << answer.toStdString();
   EXPECT_TRUE(FindItemByPath(session_->library(), "Burst").has_value());
+}
+
+// A dialog's result belongs to the profile it was opened on: while it is open, a switch from outside is
+// turned away with a status of its own, and the result then reaches that profile and the mouse.
+TEST_F(SingleInstanceTest, WhileADialogEditsTheProfileASwitchFromOutsideWaits) {
+  ListenAsTheWindow();
+  SettingsModel& model = session_->model();
+  model.appSettings.SetProfileShowCount(2);
+  const std::size_t stage = 1;
+  const int index = static_cast<int>((model.profiles[0].XYSetting[stage] + 3) % session_->table().size());
+  std::optional<CtlRun> during;
+  int answered = 0;
+  AnswerWhenOpen<CDPIValueSettingDlg>(
+      [&](CDPIValueSettingDlg* dialog) {
+        during = Pelrinctl({QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("1")});
+        dialog->SetIndex(index);
+        dialog->SendMessage(CDPIValueSettingDlg::kOkId, 0, kNotifyClicked);
+      },
+      &answered);
+  // The stage's value opens the dialog and runs it until the answer above closes it.
+  window_->SendMessage(kFirstStageValue + static_cast<unsigned>(stage), 0, kNotifyClicked);
+  ASSERT_EQ(answered, 1);
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(during->exitCode, 3) << during->err;
+  EXPECT_NE(during->err.find("dialog open"), std::string::npos) << during->err;
+  EXPECT_EQ(model.CurrentProfileSlot(), 0);
+  EXPECT_EQ(model.profiles[0].XYSetting[stage], index);
+  ASSERT_TRUE(WaitFor([&] { return !FramesOf(Command::kSetDpiStages).empty(); })) << "the value reached the mouse";
+
+  // Closed, the same command goes through.
+  const CtlRun after = Pelrinctl({QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("1")});
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(model.CurrentProfileSlot(), 1);
+}
+
+// A frame counts as sent only when the mouse took it: a forwarded apply that the mouse refuses says so,
+// the window tells the user, and what the mouse missed goes out by itself once it takes frames again.
+TEST_F(SingleInstanceTest, AnApplyTheMouseRefusesSaysSoAndGoesOutOnceTheMouseTakesFramesAgain) {
+  ListenAsTheWindow();
+  session_->simulated()->FailFeatureWrites(true);
+  QString message;
+  int answered = 0;
+  AnswerAttention(&message, &answered);
+  const CtlRun applied = Pelrinctl({QStringLiteral("apply")});
+  EXPECT_EQ(applied.exitCode, 2) << applied.out;
+  EXPECT_EQ(applied.out, "");
+  EXPECT_NE(applied.err.find("0 of 14 frames reached the wired mouse"), std::string::npos) << applied.err;
+  ASSERT_TRUE(WaitFor([&] { return answered == 1; })) << "the window said so";
+  EXPECT_TRUE(message.contains(QStringLiteral("did not take 14 of 14"))) << message.toStdString();
+  EXPECT_TRUE(frames_.empty());
+
+  session_->simulated()->FailFeatureWrites(false);
+  // The connection timer's next tick writes every image the mouse did not take.
+  ASSERT_TRUE(WaitFor([&] { return frames_.size() >= 14; }, 5000)) << frames_.size() << " frames";
+  Spin(300);
+  EXPECT_EQ(frames_.size(), 14u);
 }
 
 TEST_F(SingleInstanceTest, MalformedRequestsAreRefusedAndChangeNothing) {
@@ -331,7 +401,7 @@ TEST_F(SingleInstanceTest, MalformedRequestsAreRefusedAndChangeNothing) {
       "macros-import\trelative.mkf\tx.mkf\t", "macros-import\t/no/such.mkf", "macros-import\t/\t\t",
       "macros-import\t/no/such.mkf\tx.mkf\t\t", "reset\textra", QByteArray(5000, '\t'), QByteArray("\0\xff\t\\", 4)};
   for (const QByteArray& request : requests) {
-    const QByteArray answer = AnswerInstanceRequest(*window_, *session_, request);
+    const QByteArray answer = Ask(request);
     EXPECT_TRUE(answer.startsWith("1\t") || answer == "unknown request") << request.toStdString() << " -> " << answer.toStdString();
   }
   EXPECT_EQ(model.profiles, profiles);

@@ -101,6 +101,9 @@ class WindowFixture : public ::testing::Test {
       ++batteryShows_;
       if (window_) window_->ShowBattery();
     };
+    events.sendFailed = [this](const SendReport& report) {
+      if (window_) window_->OnSendFailed(report);
+    };
     events.lastDeviceRemoved = [this] {
       if (window_) window_->OnLastDeviceRemoved();
     };

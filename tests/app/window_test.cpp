@@ -241,6 +241,25 @@ TEST_F(MainWindowTest, ClosingWithASavePendingWritesTheFilesAtOnce) {
   EXPECT_EQ(reread.PollingRateName, u"500HZ") << slot;
 }
 
+// A stage and a rate changed with the mouse's own buttons are changes of the profile like any other:
+// saved, at the latest when the program ends.
+TEST_F(MainWindowTest, ChangesMadeOnTheMouseAreSaved) {
+  const std::uint8_t stage = session_->model().CurrentRecord().CurrentDPILevelValue;
+  const std::uint8_t rate = session_->model().CurrentRecord().PollingRateValue[0];
+  ASSERT_TRUE(session_->simulated()->PressDpiButton());
+  ASSERT_TRUE(WaitFor([&] { return session_->model().CurrentRecord().CurrentDPILevelValue != stage; }));
+  ASSERT_TRUE(session_->simulated()->PressPollingButton());
+  ASSERT_TRUE(WaitFor([&] { return session_->model().CurrentRecord().PollingRateValue[0] != rate; }));
+  const ProfileRecord changed = session_->model().CurrentRecord();
+  EXPECT_TRUE(window_->SavePending());
+  Close();
+  ProgramSessionOptions options;
+  options.simulate = "wired";
+  ProgramSession again(options);
+  EXPECT_EQ(again.model().CurrentRecord().CurrentDPILevelValue, changed.CurrentDPILevelValue);
+  EXPECT_EQ(again.model().CurrentRecord().PollingRateValue, changed.PollingRateValue);
+}
+
 TEST_F(MainWindowTest, UnpluggingTheLastDeviceEndsTheProgram) {
   ASSERT_NE(session_->simulatedBackend(), nullptr);
   session_->simulatedBackend()->Unplug(hid::SimulatedDevice::kWired);

@@ -107,18 +107,33 @@ TEST_F(MacroCommands, ListsTheTreeOneItemALine) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST_F(MacroCommands, ExportWritesTheWholeLibraryRecordingTheItem) {
+TEST_F(MacroCommands, ExportWritesOnlyTheMacroUnderItsFoldersAndExportAllTheWholeLibrary) {
   InstallLibrary(Stored(GamesLibrary()));
+  // A one-macro file: the folders above the macro, each in the first slot, the macro, the location line
+  // pointing at it, and a counter just past its index.
+  auto burst = Header(1, 2, 0, 0, 0);
+  Block(burst, 0, 0, 0, 0, u"Games", true);
+  Block(burst, 1, 0, 0, 0, u"Shooter", true);
+  Block(burst, 2, 0, 0, 0, u"Burst", false, false, &kBurst);
+  auto spray = Header(2, 2, 0, 0, 0);
+  Block(spray, 0, 0, 0, 0, u"Games", true);
+  Block(spray, 1, 0, 0, 0, u"Shooter", true);
+  Block(spray, 2, 0, 0, 0, u"Spray", false, false, &kSpray);
+  auto jump = Header(3, 1, 0, 0, 0);
+  Block(jump, 0, 0, 0, 0, u"Games", true);
+  Block(jump, 1, 0, 0, 0, u"Jump", false, false, &kJump);
+  auto solo = Header(4, 0, 0, 0, 0);
+  Block(solo, 0, 0, 0, 0, u"Solo", false, false, &kSolo);
   struct Case {
     std::vector<std::string> args;
     std::vector<std::u16string> expected;
   };
   const Case cases[] = {
       {{"macros", "export-all", "all.mbf"}, GamesLibrary(-1, 0, 0, 0)},
-      {{"macros", "export", "Games/Shooter/Burst", "burst.mkf"}, GamesLibrary(2, 0, 0, 0)},
-      {{"macros", "export", "Games/Shooter/Spray", "spray.mkf"}, GamesLibrary(2, 0, 0, 1)},
-      {{"macros", "export", "Games/Jump", "jump.mkf"}, GamesLibrary(1, 0, 1, 0)},
-      {{"macros", "export", "Solo", "solo.mkf"}, GamesLibrary(0, 1, 0, 0)},
+      {{"macros", "export", "Games/Shooter/Burst", "burst.mkf"}, burst},
+      {{"macros", "export", "Games/Shooter/Spray", "spray.mkf"}, spray},
+      {{"macros", "export", "Games/Jump", "jump.mkf"}, jump},
+      {{"macros", "export", "Solo", "solo.mkf"}, solo},
   };
   for (const Case& c : cases) {
     const ProgramRun run = Run(c.args);
@@ -215,21 +230,42 @@ TEST_F(MacroCommands, FailuresSayOneLineAndChangeNothing) {
   EXPECT_FALSE(std::filesystem::exists(Work("x.mkf")));
 }
 
-TEST_F(MacroCommands, ADamagedLibraryIsNeverRewrittenByAnImport) {
-  auto damaged = Stored(GamesLibrary());
-  damaged.resize(damaged.size() - 100);  // cut inside the last block
+TEST_F(MacroCommands, ADamagedLibraryIsRewrittenByAnImportOnlyWithForceAndKeptAsBad) {
+  // Alpha, then Bravo with a hexadecimal digit missing, then Charlie: only Alpha can be read.
+  const std::string damaged = ReadText(std::filesystem::path(MACRO_FIXTURES) / "damaged.mlf");
   InstallLibrary(damaged);
-  ASSERT_EQ(Run({"macros", "export", "Solo", "solo.mkf"}).exitCode, 0);
+  const std::filesystem::path bad = Library().string() + ".bad";
   const ProgramRun list = Run({"macros"});
-  EXPECT_EQ(list.out, "Games/\n  Shooter/\n    Burst\n  Jump\nSolo\n");
-  EXPECT_NE(list.err, "");
+  EXPECT_EQ(list.out, "Alpha\n");
+  EXPECT_NE(list.err.find("damaged"), std::string::npos) << list.err;
+
+  ASSERT_EQ(Run({"macros", "export", "Alpha", "alpha.mkf"}).exitCode, 0);
   auto lone = Header(1, 0, 0, 0, 0);
   Block(lone, 0, 0, 0, 0, u"Lone", false, false, &kSolo);
   WriteBytes(Work("lone.mkf"), Stored(lone));
-  const ProgramRun run = Run({"macros", "import", "lone.mkf"});
-  EXPECT_NE(run.exitCode, 0);
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_EQ(ReadText(Library()), damaged);
+  struct Refused {
+    const char* what;
+    std::vector<std::string> args;
+  };
+  const Refused refused[] = {
+      {"without --force", {"macros", "import", "lone.mkf"}},
+      {"a forced import that fails", {"macros", "import", "alpha.mkf", "--force"}},  // Alpha is there already
+  };
+  for (const Refused& r : refused) {
+    const ProgramRun run = Run(r.args);
+    EXPECT_NE(run.exitCode, 0) << r.what;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << r.what << run.err;
+    EXPECT_EQ(ReadText(Library()), damaged) << r.what;
+    EXPECT_FALSE(std::filesystem::exists(bad)) << r.what;
+  }
+  EXPECT_NE(Run({"macros", "import", "lone.mkf"}).err.find("--force"), std::string::npos);
+
+  const ProgramRun forced = Run({"macros", "import", "lone.mkf", "--force"});
+  ASSERT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(ReadText(bad), damaged) << "the damaged file is kept as it was";
+  const ProgramRun after = Run({"macros"});
+  EXPECT_EQ(after.out, "Alpha\nLone\n");
+  EXPECT_EQ(after.err, "") << "the library is whole again";
 }
 
 }  // namespace

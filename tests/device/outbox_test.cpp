@@ -133,6 +133,49 @@ TEST_F(Outbox, FramesWithNoInterfaceToTakeThemAreDroppedWithTheirPauses) {
   EXPECT_EQ(channel.QueuedFrames(), 0u);
   EXPECT_TRUE(channel.Idle());
   EXPECT_EQ(Sent(start), (Sends{{Command::kSetPollingRate, 0}}));
+  EXPECT_EQ(channel.FramesLost(), 2u);
+
+  // They did not reach the mouse: the first pass once it is back writes them, whatever it was asked for.
+  transport.Plug(DeviceKind::kReceiver, true);
+  sync.MarkChanged(kSystemChanged);
+  sync.SyncSettings();
+  RunOut();
+  EXPECT_EQ(Sent(start), (Sends{{Command::kSetPollingRate, 0}, {Command::kSetLiftHeight, 60}, {Command::kSetDebounce, 120}}));
+}
+
+// Whether an image is written again is decided by its latest write: a failed frame is forgotten when a
+// later write of the same image is queued behind it and goes through, and a failed latest write is sent
+// again by the next pass.
+TEST_F(Outbox, OnlyTheLatestWriteOfAnImageDecidesWhetherItIsWrittenAgain) {
+  const Microseconds start = clock.Now();
+  auto changeDebounce = [&](const char16_t* value) {
+    model.profile.SetValue(kKeyDebounce, value);
+    sync.MarkChanged(kSettingsChanged);
+    sync.SyncSettings();
+  };
+  model.profile.PollingRateValue[0] = 0;
+  changeDebounce(u"4");  // the polling rate goes at once, the debounce 4 after 60 ms
+  changeDebounce(u"8");  // queued behind it
+  transport.FailTransfers(1);
+  AdvanceTo(start + Milliseconds{60});
+  EXPECT_FALSE(sync.Stale(kDebounceImage)) << "the write queued behind it carries the image";
+  RunOut();
+  EXPECT_FALSE(sync.AnyStale());
+  EXPECT_EQ(Sent(start), (Sends{{Command::kSetPollingRate, 0}, {Command::kSetDebounce, 120}}));
+
+  changeDebounce(u"6");  // goes at 180 ms
+  changeDebounce(u"2");
+  AdvanceTo(start + Milliseconds{180});
+  transport.FailTransfers(1);
+  RunOut();
+  EXPECT_TRUE(sync.Stale(kDebounceImage));
+  sync.MarkChanged(kSystemChanged);
+  sync.SyncSettings();
+  RunOut();
+  EXPECT_FALSE(sync.AnyStale());
+  EXPECT_EQ(Sent(start), (Sends{{Command::kSetPollingRate, 0}, {Command::kSetDebounce, 120},
+                                {Command::kSetDebounce, 180}, {Command::kSetDebounce, 300}}));
+  EXPECT_EQ(mouse.state().debounce, 2);
 }
 
 TEST_F(Outbox, AChangeOnTheMouseAmendsFramesStillQueued) {

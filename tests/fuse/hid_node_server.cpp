@@ -12,6 +12,7 @@
 //   input wired|receiver HEX...         an input report on the device's input node
 //   flood wired|receiver COUNT          COUNT type-6 reports at once, the stage byte counting 1 to 8
 //   short-reply N|off                   feature reads answer N bytes (0: empty) instead of all
+//   fail-writes N|off                   after N more feature writes go through, every one fails with EIO
 //   refuse wired|receiver|keyboard on|off   opens for writing fail with EACCES
 //   battery LEVEL POWER                 what the next status reply says
 //   stats NAME                          ro=R rw=W read=N open=H: opens so far, reports read, handles open now
@@ -276,6 +277,7 @@ class Server {
     if (_IOC_TYPE(command) == 'H' && _IOC_DIR(command) == (_IOC_WRITE | _IOC_READ) && size > 0) {
       auto* bytes = static_cast<std::uint8_t*>(data);
       if (_IOC_NR(command) == 0x06) {  // HIDIOCSFEATURE
+        if (!TakeWrite()) return -EIO;
         return handle->simulated->SendFeatureReport({bytes, size}) ? static_cast<int>(size) : -EPIPE;
       }
       if (_IOC_NR(command) == 0x07) {  // HIDIOCGFEATURE
@@ -339,6 +341,12 @@ class Server {
       std::string value;
       words >> value;
       shortReply_ = value == "off" ? -1 : std::stoi(value);
+      return "ok";
+    }
+    if (verb == "fail-writes") {
+      std::string value;
+      words >> value;
+      writesBeforeFailing_ = value == "off" ? -1 : std::stoi(value);
       return "ok";
     }
     if (verb == "refuse") {
@@ -498,6 +506,14 @@ class Server {
 
   bool RemoveFile(const std::string& name) { return unlink((mountpoint_ + "/" + name).c_str()) == 0; }
 
+  // Whether the next feature write may go through (fail-writes).
+  bool TakeWrite() {
+    int left = writesBeforeFailing_.load();
+    while (left > 0 && !writesBeforeFailing_.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
+  }
+
   std::string mountpoint_;
   SteadyClock clock_;
   SimulatedMouse mouse_{clock_};
@@ -506,6 +522,7 @@ class Server {
   std::mutex logMutex_;
   std::ofstream log_;
   std::atomic<int> shortReply_{-1};
+  std::atomic<int> writesBeforeFailing_{-1};  // -1: writes do not fail
 
   std::mutex mutex_;  // guards the members below
   std::map<std::string, std::shared_ptr<Node>> nodes_;      // by file name, present or announced

@@ -106,6 +106,23 @@ TEST_F(ServedPelrinctl, ApplySendsTheFramesTheSimulatedMouseReceives) {
   EXPECT_EQ(maskSequence(served.substr(served.find('\n') + 1)), maskSequence(dry.out));
 }
 
+// Writes that fail (EIO) part of the way or from the start: apply says how many frames went through and
+// ends with its own status.
+TEST_F(ServedPelrinctl, ApplyWithFailingWritesSaysHowManyFramesWentThrough) {
+  server->Plug("wired");
+  // The connection's status request takes the first write.
+  for (const auto& [writesThrough, message] : {std::pair{4, "pelrinctl: 3 of 14 frames reached the wired mouse; the rest failed\n"},
+                                               std::pair{0, "pelrinctl: 0 of 14 frames reached the wired mouse; the rest failed\n"}}) {
+    ASSERT_EQ(server->Command("fail-writes " + std::to_string(writesThrough)), "ok");
+    const ProgramRun run = Run({"apply"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_EQ(run.err, message);
+    EXPECT_EQ(run.out, "");
+  }
+  const std::string served = server->LogText();
+  EXPECT_EQ(std::count(served.begin(), served.end(), '\n'), 4) << served;
+}
+
 TEST_F(ServedPelrinctl, WatchPrintsAChangeTheMouseReportsAndEndsWhenItIsUnplugged) {
   server->Plug("wired");
   ASSERT_EQ(server->Command("battery 101 3"), "ok");  // above 100: shown as 0

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <stdexcept>
+
 #include "device/frame.h"
 #include "device/hid/simulated_mouse_firmware.h"
+#include "device/sim/simulated_mouse.h"
 #include "settings/profile_defaults.h"
 #include "tests/hid/link_fixture.h"
 #include "tests/support/bound_macros.h"
@@ -68,7 +71,20 @@ class LinkSessionTest : public ::testing::Test {
   hid::SimulatedBackend backend;
   hid::SimulatedMouseFirmware firmware{mouse, backend};
   Model model;
+  // The frames the mouse took since the last call, the status exchange left out.
+  std::vector<Report> TakeConfigurationFrames() {
+    return firmware.WithMouse([](SimulatedMouse& m) {
+      std::vector<Report> frames;
+      for (const RecordedFrame& frame : m.frames()) {
+        if (frame.bytes[kCommandByte] != static_cast<std::uint8_t>(Command::kGetStatus)) frames.push_back(frame.bytes);
+      }
+      m.ClearFrames();
+      return frames;
+    });
+  }
+
   std::vector<SyncOutcome> passes;
+  std::vector<SendReport> failureReports;
   std::vector<ButtonChange> changes;
   int endings = 0;
   int batteryShows = 0;
@@ -79,7 +95,8 @@ class LinkSessionTest : public ::testing::Test {
                                     .pass = [this](const SyncOutcome& o) { passes.push_back(o); },
                                     .save = [this] { ++saves; },
                                     .showBattery = [this] { ++batteryShows; },
-                                    .lastDeviceRemoved = [this] { ++endings; }}};
+                                    .lastDeviceRemoved = [this] { ++endings; },
+                                    .sendFailed = [this](const SendReport& r) { failureReports.push_back(r); }}};
 };
 
 TEST_F(LinkSessionTest, AConnectionWithAnUnchangedProfileAsksForStatusAndWritesNothing) {
@@ -301,11 +318,240 @@ TEST_F(LinkSessionTest, FlushWaitsThroughTheClockForEveryPause) {
   TakeCommands();
   clock.ClearWaits();
   session.RequestSync(kKeysChanged | kSettingsChanged);
-  session.Flush();
+  const SendReport report = session.Flush();
   // Six key positions; then per macro slot one pause per packet (1, 3, 4 and 1 packets) and one more.
   EXPECT_EQ(clock.waits(), std::vector<Milliseconds>(6 + 2 + 4 + 5 + 2, Milliseconds{60}));
   EXPECT_EQ(TakeCommands().size(), 4u + 1 + 3 + 4 + 1);
+  EXPECT_EQ(report.written, 4u + 1 + 3 + 4 + 1) << "the pass's first frame, sent as it was queued, among them";
+  EXPECT_EQ(report.failed, 0u);
   EXPECT_TRUE(session.channel().Idle());
+}
+
+// A frame as the mouse gets it: report 0x0C, target 1, `command`, packet, `length` and the payload from
+// byte 7; the sequence byte (4) is left out of the comparison.
+Report Expected(Command command, std::uint8_t packet, std::uint8_t length, std::initializer_list<std::uint8_t> payload) {
+  Report frame{};
+  frame[0] = 0x0C;
+  frame[1] = 0x01;
+  frame[2] = static_cast<std::uint8_t>(command);
+  frame[5] = packet;
+  frame[6] = length;
+  std::copy(payload.begin(), payload.end(), frame.begin() + 7);
+  return frame;
+}
+std::vector<Report> WithoutSequence(std::vector<Report> frames) {
+  for (Report& frame : frames) frame[4] = 0;
+  return frames;
+}
+
+// Writes that fail leave nothing believed written: once they work again, the next connection tick writes
+// exactly the image whose frame failed, and nothing more after it. One failure report per streak.
+TEST_F(LinkSessionTest, AnImageWhoseFrameFailedIsWrittenByTheNextTickOnceWritesWork) {
+  Started({SimulatedDevice::kWired});
+  const pelrin::testing::BoundMacro macro[] = {{2, 1, 0x41, 70, {0, 0, 0, 0}}};
+  pelrin::testing::BindMacros(model.profile, model.library, macro);
+  session.RequestSync(kKeysChanged);
+  Elapse(Milliseconds{1000});
+  TakeConfigurationFrames();
+
+  struct Case {
+    const char* name;
+    std::function<void(ProfileRecord&)> edit;
+    unsigned flags;
+    Report frame;
+  } cases[] = {
+      {"polling 500 Hz", [](ProfileRecord& r) { r.PollingRateValue[0] = 2; }, kSettingsChanged,
+       Expected(Command::kSetPollingRate, 0x01, 1, {0x02})},
+      {"button slot 3 is device position 4", [](ProfileRecord& r) { r.keyAssignments[3].value = {0x20, 0x02, 0x00}; },
+       kKeysChanged, Expected(Command::kSetKeyAssignment, 0x01, 4, {4, 0x20, 0x02, 0x00})},
+      // Macro number 1 emptied: one packet, length 1, the macro number alone.
+      {"macro emptied",
+       [](ProfileRecord& r) {
+         r.keyAssignments[2].macro.actionCount = 0;
+         r.keyAssignments[2].macro.commandCount = 0;
+       },
+       kSystemChanged, Expected(Command::kWriteMacro, 0x01, 1, {1})},
+  };
+  std::size_t reports = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    firmware.FailFeatureWrites(true);
+    c.edit(model.profile);
+    session.RequestSync(c.flags);
+    Elapse(Milliseconds{3000});  // the pass and two retries by the connection timer, all failing
+    EXPECT_TRUE(TakeConfigurationFrames().empty());
+    ASSERT_EQ(failureReports.size(), ++reports) << "one report for the whole streak";
+    EXPECT_EQ(failureReports.back().written, 0u);
+    EXPECT_GE(failureReports.back().failed, 1u);
+    EXPECT_FALSE(failureReports.back().deviceLost);
+    EXPECT_TRUE(session.sync().AnyStale());
+
+    firmware.FailFeatureWrites(false);
+    Elapse(Milliseconds{1000});
+    EXPECT_EQ(WithoutSequence(TakeConfigurationFrames()), std::vector<Report>{c.frame});
+    EXPECT_FALSE(session.sync().AnyStale());
+    Elapse(Milliseconds{2000});
+    EXPECT_TRUE(TakeConfigurationFrames().empty()) << "written once";
+  }
+  EXPECT_EQ(saves, 0) << "the retries every second do not put the deferred save off for good";
+  // The retries are not the user's passes: no progress window, no save, no refresh of the window.
+  const auto retries = std::count_if(passes.begin(), passes.end(), [](const SyncOutcome& pass) {
+    return !pass.armDeferredSave && !pass.showProgress && !pass.refreshWindow;
+  });
+  EXPECT_EQ(static_cast<std::size_t>(retries) + 1 + 1 + 3, passes.size())
+      << "every pass but the connection's, the macro's binding and the three requested is a quiet retry";
+  EXPECT_GE(retries, 3 * 3);
+}
+
+// Writes fail for one frame in the middle of a pass: the next tick writes that image alone.
+TEST_F(LinkSessionTest, AFailureMidwayThroughAPassResendsOnlyTheFailedImage) {
+  Started({SimulatedDevice::kWired});
+  TakeConfigurationFrames();
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kLiftDetectionHeight, u"1");
+  model.profile.SetValue(kKeyDebounce, u"4");
+  session.RequestSync(kSettingsChanged);
+  Elapse(Milliseconds{20});  // the pass; its first frame (polling) goes at once
+  ASSERT_EQ(TakeConfigurationFrames().size(), 1u);
+  firmware.FailFeatureWrites(true);
+  Elapse(Milliseconds{60});  // the lift height fails
+  firmware.FailFeatureWrites(false);
+  Elapse(Milliseconds{100});  // the debounce goes
+  EXPECT_EQ(WithoutSequence(TakeConfigurationFrames()), std::vector<Report>{Expected(Command::kSetDebounce, 0x01, 1, {4})});
+  Elapse(Milliseconds{1000});
+  EXPECT_EQ(WithoutSequence(TakeConfigurationFrames()),
+            std::vector<Report>{Expected(Command::kSetLiftHeight, 0x01, 2, {1, 0x00})});
+  ASSERT_EQ(failureReports.size(), 1u);
+  EXPECT_EQ(failureReports[0].written, 2u);
+  EXPECT_EQ(failureReports[0].failed, 1u);
+}
+
+// Discovery's pass after a replug asks for keys, settings and power only; an image of another group whose
+// frame failed goes with it all the same, before the connection timer would retry it.
+TEST_F(LinkSessionTest, AFailedImageIsWrittenByTheDiscoveryPassAfterAReplug) {
+  Started({SimulatedDevice::kReceiver, SimulatedDevice::kWired});  // now 500 ms, the tick at 1000 ms
+  TakeConfigurationFrames();
+  firmware.FailFeatureWrites(true);
+  const bool wakes = model.profile.Value(kMotionWakeup) == u"1";
+  model.profile.SetValue(kMotionWakeup, wakes ? u"0" : u"1");
+  session.RequestSync(kMotionWakeChanged);
+  Elapse(Milliseconds{30});
+  firmware.FailFeatureWrites(false);
+  backend.Unplug(SimulatedDevice::kWired);
+  session.HandleDeviceEvents();
+  backend.Plug(SimulatedDevice::kWired);
+  session.HandleDeviceEvents();
+  Elapse(Milliseconds{450});  // after the six key positions' pauses; the connection timer starts again
+  EXPECT_EQ(WithoutSequence(TakeConfigurationFrames()), std::vector<Report>{Expected(Command::kSetMotionWake, 0x01, 1, {wakes ? std::uint8_t{0} : std::uint8_t{1}})});
+}
+
+TEST_F(LinkSessionTest, WhenSentCountsTheFramesQueuedAndThoseOfThePendingPass) {
+  Started({SimulatedDevice::kWired});
+  std::vector<SendReport> reports;
+  auto record = [&](const SendReport& r) { reports.push_back(r); };
+
+  // Nothing to wait for: at the next dispatch, never inside the call.
+  session.WhenSent(record);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(session.NextDeadline(), clock.Now());
+  session.RunDueTimers();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].written + reports[0].failed, 0u);
+
+  // A requested pass of three frames, the second failing; a second caller after the first frame.
+  reports.clear();
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kLiftDetectionHeight, u"1");
+  model.profile.SetValue(kKeyDebounce, u"4");
+  session.RequestSync(kSettingsChanged);
+  session.WhenSent(record);
+  Elapse(Milliseconds{20});
+  session.WhenSent(record);
+  firmware.FailFeatureWrites(true);
+  Elapse(Milliseconds{60});
+  firmware.FailFeatureWrites(false);
+  EXPECT_TRUE(reports.empty());
+  Elapse(Milliseconds{60});
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].written, 2u);
+  EXPECT_EQ(reports[0].failed, 1u);
+  EXPECT_EQ(reports[1].written, 1u) << "the first frame went before the second caller";
+  EXPECT_EQ(reports[1].failed, 1u);
+  EXPECT_FALSE(reports[0].deviceLost);
+}
+
+TEST_F(LinkSessionTest, WhenSentReportsTheDeviceLostMidway) {
+  Started({SimulatedDevice::kWired});
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kLiftDetectionHeight, u"1");
+  model.profile.SetValue(kKeyDebounce, u"4");
+  session.SyncNow(kSettingsChanged);  // the first frame goes at once
+  std::optional<SendReport> report;
+  session.WhenSent([&](const SendReport& r) { report = r; });
+  backend.Unplug(SimulatedDevice::kWired);
+  session.link().HandleDeviceEvents();
+  clock.ClearWaits();
+  const SendReport flushed = session.Flush();
+  EXPECT_TRUE(clock.waits().empty()) << "no device: Flush does not wait";
+  EXPECT_EQ(flushed.failed, 2u);
+  EXPECT_TRUE(flushed.deviceLost);
+  session.RunDueTimers();
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->written, 0u);
+  EXPECT_EQ(report->failed, 2u);
+  EXPECT_TRUE(report->deviceLost);
+}
+
+// What pelrinctl learns as it ends: every frame of the pass Flush runs, the first one (sent as the pass
+// queues it) included.
+TEST_F(LinkSessionTest, FlushReportsEveryFrameOfThePassItRuns) {
+  Started({SimulatedDevice::kWired});
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "writes failing" : "writes working");
+    firmware.FailFeatureWrites(failing);
+    model.profile.PollingRateValue[0] = failing ? 1 : 0;
+    model.profile.SetValue(kKeyDebounce, failing ? u"6" : u"4");
+    session.RequestSync(kSettingsChanged);
+    const SendReport report = session.Flush();
+    EXPECT_EQ(report.written, failing ? 0u : 2u);
+    EXPECT_EQ(report.failed, failing ? 2u : 0u);
+    EXPECT_FALSE(report.deviceLost);
+  }
+  ASSERT_EQ(failureReports.size(), 1u) << "raised by Flush as it ends";
+  EXPECT_EQ(failureReports[0].failed, 2u);
+}
+
+// A clock that never lets the line come free: time stands still however long anyone waits. A caller
+// still waiting after a minute is thrown out, so that a wait without a bound fails rather than hangs.
+class StoppedClock final : public Clock {
+ public:
+  Microseconds Now() const override { return Microseconds{5000}; }
+  void Wait(Milliseconds duration) override {
+    waited += duration;
+    if (waited > std::chrono::minutes(1)) throw std::runtime_error("still waiting after a minute");
+  }
+  Milliseconds waited{0};
+};
+
+TEST(LinkSessionFlush, GivesUpOnceTheQueuedPausesAndASecondHavePassed) {
+  StoppedClock clock;
+  SimulatedMouse mouse{clock};
+  hid::SimulatedBackend backend;
+  hid::SimulatedMouseFirmware firmware{mouse, backend};
+  backend.SetFirmware(&firmware);
+  Model model;
+  LinkSession session{backend, clock, model, model};
+  backend.Plug(SimulatedDevice::kWired);
+  session.Start();  // the status request: its reply is never due
+  model.profile.PollingRateValue = {0, 0, 0};
+  model.profile.SetValue(kLiftDetectionHeight, u"1");
+  model.profile.SetValue(kKeyDebounce, u"4");
+  session.RequestSync(kSettingsChanged);
+  const SendReport report = session.Flush();  // returns: the test does not hang
+  EXPECT_EQ(report.written + report.failed, 0u);
+  // Discovery's keys add six paced positions to the three frames: nine pauses of 60 ms, and the second.
+  EXPECT_LE(clock.waited, Milliseconds{9 * 60 + 1000});
+  EXPECT_GE(clock.waited, Milliseconds{1000});
 }
 
 }  // namespace

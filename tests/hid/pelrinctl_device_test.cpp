@@ -132,20 +132,39 @@ TEST_F(PelrinctlDevice, WatchPrintsButtonChangesAndKeepsThemUntilInterrupted) {
       << "the name the mouse's rate is kept under";
 }
 
+// A switch writes only what differs, and everything the new profile holds for the mouse: its sleep time
+// and wake on motion too, which the old profile's would otherwise leave on the mouse.
 TEST_F(PelrinctlDevice, SelectingAProfileWritesWhatItChangesToTheMouse) {
-  ASSERT_EQ(Run({"profiles"}).exitCode, 0);
-  EditSlot(1, "KeyDebounce=12", "KeyDebounce=16");
-
-  const ProgramRun run = Run({"profile", "select", "1", "--simulate", "wired", "--simulate-log", Log().string()});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  std::vector<std::string> configuration;
-  for (const std::string& line : Lines(ReadText(Log()))) {
-    if (line.rfind("0C 01 20", 0) != 0) configuration.push_back(line.substr(0, 26));
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> edits;
+    // Command byte and, from the packet byte on, packet, length and payload of each frame.
+    std::vector<std::pair<std::string, std::string>> frames;
+  };
+  const Case cases[] = {
+      // SetDebounce with 16.
+      {{{"KeyDebounce=12", "KeyDebounce=16"}}, {{"0C 01 0A", "01 01 10"}}},
+      // SetPowerSaving with 4 minutes and lighting while moving off, then SetMotionWake off.
+      {{{"PowerDownTime=6", "PowerDownTime=4"}, {"MotionWakeup=1", "MotionWakeup=0"}},
+       {{"0C 01 0B", "01 02 04 00"}, {"0C 01 0C", "01 01 00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edits.front().second);
+    ASSERT_EQ(Run({"profile", "select", "0"}).exitCode, 0);
+    fs::remove(Log());
+    for (const auto& [line, replacement] : c.edits) EditSlot(1, line, replacement);
+    const ProgramRun run = Run({"profile", "select", "1", "--simulate", "wired", "--simulate-log", Log().string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> configuration;
+    for (const std::string& line : Lines(ReadText(Log()))) {
+      if (line.rfind("0C 01 20", 0) != 0) configuration.push_back(line.substr(0, 15 + 3 * 4));
+    }
+    ASSERT_EQ(configuration.size(), c.frames.size());
+    for (std::size_t k = 0; k < c.frames.size(); ++k) {
+      EXPECT_EQ(configuration[k].substr(0, 8), c.frames[k].first) << k;
+      EXPECT_EQ(configuration[k].substr(15, c.frames[k].second.size()), c.frames[k].second) << k;
+    }
+    for (const auto& [line, replacement] : c.edits) EditSlot(1, replacement, line);
   }
-  // Only the debounce differs from the profile the mouse held: one SetDebounce frame with 16.
-  ASSERT_EQ(configuration.size(), 1u);
-  EXPECT_EQ(configuration[0].substr(0, 8), "0C 01 0A");
-  EXPECT_EQ(configuration[0].substr(15, 8), "01 01 10");
 }
 
 TEST_F(PelrinctlDevice, ApplySendsWhatTheDryRunShows) {

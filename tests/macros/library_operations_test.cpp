@@ -1,6 +1,8 @@
 // The macro manager's operations: placement of new items, rename, delete, export and import.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "library_test_support.h"
 #include "macros/library_file.h"
 #include "macros/library_operations.h"
@@ -230,6 +232,82 @@ TEST(MacroFiles, ExportMacroAndImportItElsewhere) {
   const LibraryEditResult intoFolder = ImportMacroFile(target, kG, path);  // placed like a new macro
   EXPECT_EQ(intoFolder.selection, (MacroItemLocation{1, 2, 0, 0}));
   EXPECT_TRUE(target.Item(kG).isOpen);
+}
+
+TEST(MacroFiles, ExportMacroHoldsOnlyThatMacroUnderItsFolders) {
+  TempFolder folder;
+  MacroLibrary source;
+  BuildSample(source);
+  MacroKey& z = *source.MutableItem(kZ)->macro;  // the last child of a second-level folder, after Y
+  InsertAction(z, 0, MakePress(0x5A));
+  InsertAction(z, 1, MakePause(4000));
+  InsertAction(z, 2, MakeRelease(0x5A));
+  z.commandCount = 2;
+  z.loopType = 1;
+  z.loopCount = 7;
+  const struct {
+    MacroItemLocation macro;
+    Picture file;  // the whole file: the folders above the macro, each in the first slot, and the macro
+    MacroItemLocation recorded;
+  } cases[] = {
+      {kZ, {"0:0,0,0 [F]", "1:0,0,0 [S]", "2:0,0,0 Z"}, {2, 0, 0, 0}},
+      {kX, {"0:0,0,0 [F]", "1:0,0,0 X"}, {1, 0, 0, 0}},
+      {kM, {"0:0,0,0 M"}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const MacroItem& exported = source.Item(c.macro);
+    SCOPED_TRACE(ToUtf8(exported.name));
+    const auto path = folder.path() / "one.mkf";
+    ASSERT_TRUE(ExportMacro(source, c.macro, path).Succeeded());
+    MacroLibrary file;
+    const LibraryReadResult read = ReadLibraryFile(path, file);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(TreePicture(file), c.file);
+    EXPECT_EQ(read.fileLocation, c.recorded);
+    ASSERT_TRUE(file.Item(c.recorded).IsMacro());
+    EXPECT_EQ(*file.Item(c.recorded).macro, *exported.macro);
+    EXPECT_GT(file.NextMacroIndex(), static_cast<std::int32_t>(exported.macro->index));
+
+    // Imported into the folder G of another library, it arrives where a new macro goes, with its name,
+    // actions and loop settings, under a new index.
+    MacroLibrary target;
+    BuildSample(target);
+    const LibraryEditResult imported = ImportMacroFile(target, kG, path);
+    ASSERT_EQ(imported.outcome, LibraryOutcome::kDone);
+    EXPECT_EQ(imported.selection, (MacroItemLocation{1, 2, 0, 0}));
+    MacroKey expected = *exported.macro;
+    expected.index = 10;
+    EXPECT_EQ(*target.Item(imported.selection).macro, expected);
+  }
+}
+
+TEST(MacroLibraryContents, SameContentsSeesEveryChangeASaveWouldWrite) {
+  MacroLibrary sample;
+  BuildSample(sample);
+  const struct {
+    const char* what;
+    std::function<void(MacroLibrary&)> change;
+    bool same;
+  } cases[] = {
+      {"nothing", [](MacroLibrary&) {}, true},
+      {"a folder opened", [](MacroLibrary& l) { l.MutableItem(kS)->isOpen = true; }, true},
+      {"an action", [](MacroLibrary& l) { l.MutableItem(kY)->macro->actions[0] = MakeRelease(0xE0); }, false},
+      {"an action past the count", [](MacroLibrary& l) { l.MutableItem(kZ)->macro->actions[5] = 1; }, false},
+      {"the loop count", [](MacroLibrary& l) { l.MutableItem(kY)->macro->loopCount = 8; }, false},
+      {"a folder's name", [](MacroLibrary& l) { l.MutableItem(kG)->name = u"H"; }, false},
+      {"a new item", [](MacroLibrary& l) { l.Store({1, 2, 0, 0}, FolderItem(u"N")); }, false},
+      {"an item gone", [](MacroLibrary& l) { l.Erase(kZ); }, false},
+      {"the index counter", [](MacroLibrary& l) { l.SetNextMacroIndex(11); }, false},
+  };
+  for (const auto& c : cases) {
+    MacroLibrary copy;
+    CopyLibrary(sample, copy);
+    EXPECT_EQ(TreePicture(copy), kSamplePicture) << c.what;
+    c.change(copy);
+    EXPECT_EQ(SameContents(sample, copy), c.same) << c.what;
+    EXPECT_EQ(SameContents(copy, sample), c.same) << c.what;
+  }
+  EXPECT_EQ(CountMacros(sample), 4);
 }
 
 TEST(MacroFiles, ImportMacroWithNothingToTake) {

@@ -3,6 +3,7 @@
 
 #include "settings/profile_defaults.h"
 #include "settings/profile_file.h"
+#include "settings/profile_limits.h"
 #include "settings/text.h"
 #include "settings/text_file.h"
 #include "settings_test_support.h"
@@ -240,7 +241,9 @@ TEST_F(ProfileFileSave, WritesTheFileOrNothing) {
   ASSERT_TRUE(SaveProfileFile(record, folder_ / "p.psf"));
   ProfileRecord read;
   ASSERT_TRUE(LoadProfileFile(folder_ / "p.psf", read));
-  EXPECT_EQ(read, record);
+  ProfileRecord limited = record;  // the loader holds what it reads to the ranges; the parser alone does not
+  EXPECT_TRUE(LimitProfileRecord(limited));
+  EXPECT_EQ(read, limited);
   EXPECT_FALSE(SaveProfileFile(record, folder_ / "missing" / "p.psf"));
   const ProfileReadResult missing = LoadProfileFile(folder_ / "none.psf", read);
   EXPECT_FALSE(missing);

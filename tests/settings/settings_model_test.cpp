@@ -230,5 +230,32 @@ TEST_F(ProfileImport, ASensorChangeReachesEveryProfileAndTheSettings) {
   }
 }
 
+// pelrinctl's copy is a snapshot: its sensor switch rewrites the files as they are then, and writes nothing
+// while a window keeps them.
+TEST_F(ProfileImport, ASnapshotsSensorChangeKeepsWhatAnotherProgramSaved) {
+  model_.snapshot = true;
+  SettingsModel other = MakeSettingsModel(folder_, FixtureLanguage());
+  ASSERT_TRUE(LoadSettingsAndProfiles(other).saveFailures.empty());
+  other.profiles[3].SetValue(kProfileName, u"Saved by another");
+  SelectProfile(other, 3);
+  ASSERT_TRUE(SaveSettingsAndProfiles(other));
+
+  EXPECT_TRUE(ChangeSensor(model_, 0x3370));
+  SettingsModel after = MakeSettingsModel(folder_, FixtureLanguage());
+  ASSERT_TRUE(LoadSettingsAndProfiles(after).saveFailures.empty());
+  EXPECT_EQ(after.sensorCode, 0x3370);
+  EXPECT_EQ(after.CurrentProfileSlot(), 3);
+  EXPECT_EQ(after.profiles[3].Value(kProfileName), u"Saved by another");
+  EXPECT_EQ(after.profiles[3].XYSetting, SensorStageDefaults(0x3370).value());
+
+  model_.filesKeptElsewhere = [] { return true; };
+  const auto settingsBefore = ReadFileBytes(Config("config.ini"));
+  const auto slotBefore = ReadFileBytes(SlotFile(0));
+  EXPECT_EQ(ChangeSensor(model_, 0x3325).error, kFilesKeptByWindow);
+  EXPECT_EQ(model_.sensorCode, 0x3325);
+  EXPECT_EQ(ReadFileBytes(Config("config.ini")), settingsBefore);
+  EXPECT_EQ(ReadFileBytes(SlotFile(0)), slotBefore);
+}
+
 }  // namespace
 }  // namespace pelrin

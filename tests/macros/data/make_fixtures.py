@@ -38,3 +38,12 @@ write("tree.mlf", header(7, (1, 0, 0, 0))
       + block(1, (0, 0, 0), "A", 0, 0, (3, 2, 5, 2, click + ["E5000005", "E60000FB", "E70000FF"]))
       + block(1, (2, 0, 0), "H", 1, 0)
       + block(2, (2, 0, 0), "C", 0, 0, (5, 4, 1, 168, ["FF800000"] * 336)))
+
+# Alpha, Bravo with one hexadecimal digit missing from its actions, Charlie: a load stops at Bravo, so only
+# Alpha is read.
+bravo = block(0, (1, 0, 0), "Bravo", 0, 0, (1, 2, 1, 2, key_a))
+bravo[-1] = bravo[-1][:-1]
+write("damaged.mlf", header(3, (-1, 0, 0, 0))
+      + block(0, (0, 0, 0), "Alpha", 0, 0, (0, 2, 1, 2, click))
+      + bravo
+      + block(0, (2, 0, 0), "Charlie", 0, 0, (2, 4, 1, 2, key_a)))
