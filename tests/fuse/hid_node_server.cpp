@@ -13,6 +13,8 @@
 //   flood wired|receiver COUNT          COUNT type-6 reports at once, the stage byte counting 1 to 8
 //   short-reply N|off                   feature reads answer N bytes (0: empty) instead of all
 //   fail-writes N|off                   after N more feature writes go through, every one fails with EIO
+//   transfer-delay SECONDS              every feature write and read takes this long (decimals allowed; 0: none),
+//                                       as a slow device does; unplugging ends a waiting transfer with ENODEV
 //   refuse wired|receiver|keyboard on|off   opens for writing fail with EACCES
 //   battery LEVEL POWER                 what the next status reply says
 //   stats NAME                          ro=R rw=W read=N open=H: opens so far, reports read, handles open now
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -276,6 +279,7 @@ class Server {
     const unsigned int size = _IOC_SIZE(command);
     if (_IOC_TYPE(command) == 'H' && _IOC_DIR(command) == (_IOC_WRITE | _IOC_READ) && size > 0) {
       auto* bytes = static_cast<std::uint8_t*>(data);
+      if ((_IOC_NR(command) == 0x06 || _IOC_NR(command) == 0x07) && !WaitTransferDelay(*handle)) return -ENODEV;
       if (_IOC_NR(command) == 0x06) {  // HIDIOCSFEATURE
         if (!TakeWrite()) return -EIO;
         return handle->simulated->SendFeatureReport({bytes, size}) ? static_cast<int>(size) : -EPIPE;
@@ -347,6 +351,13 @@ class Server {
       std::string value;
       words >> value;
       writesBeforeFailing_ = value == "off" ? -1 : std::stoi(value);
+      return "ok";
+    }
+    if (verb == "transfer-delay") {
+      double seconds = -1;
+      words >> seconds;
+      if (!words || seconds < 0) return "error transfer-delay wants seconds";
+      transferDelayUs_ = static_cast<long long>(seconds * 1e6);
       return "ok";
     }
     if (verb == "refuse") {
@@ -506,6 +517,14 @@ class Server {
 
   bool RemoveFile(const std::string& name) { return unlink((mountpoint_ + "/" + name).c_str()) == 0; }
 
+  // The transfer delay, cut short when the handle's device goes: false then.
+  bool WaitTransferDelay(Handle& handle) {
+    const long long delay = transferDelayUs_.load();
+    if (delay <= 0) return true;
+    std::unique_lock lock(handle.mutex);
+    return !handle.changed.wait_for(lock, std::chrono::microseconds(delay), [&] { return handle.gone || handle.stop; });
+  }
+
   // Whether the next feature write may go through (fail-writes).
   bool TakeWrite() {
     int left = writesBeforeFailing_.load();
@@ -523,6 +542,7 @@ class Server {
   std::ofstream log_;
   std::atomic<int> shortReply_{-1};
   std::atomic<int> writesBeforeFailing_{-1};  // -1: writes do not fail
+  std::atomic<long long> transferDelayUs_{0};
 
   std::mutex mutex_;  // guards the members below
   std::map<std::string, std::shared_ptr<Node>> nodes_;      // by file name, present or announced
