@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace pelrin {
@@ -14,6 +15,13 @@ using Report = std::array<std::uint8_t, kReportSize>;
 
 // The two ways the mouse reaches the computer; both may be plugged in at once.
 enum class DeviceKind { kWired, kReceiver };
+
+// One feature transfer that carries what it needs (the open handle) with it, so that another thread may run
+// it while the handle is closed meanwhile by its owner: the handle stays open until the transfer is done.
+// Runs on the report in place; false when the transfer failed.
+using DetachedTransfer = std::function<bool(Report&)>;
+
+enum class TransferDirection { kSet, kGet };
 
 // A backend moves bytes only: it never builds, interprets or paces frames. The hidraw backend and the
 // simulated mouse both implement it, so everything above it runs unchanged against either.
@@ -27,6 +35,9 @@ class FeatureTransport {
   // Reads a feature report into `report`. The caller puts the report id in byte 0 beforehand; false when
   // the transfer failed (the buffer may then hold anything).
   virtual bool GetFeatureReport(DeviceKind device, Report& report) = 0;
+  // The same transfer, to run on another thread; none when the transfer answers at once anyway (a
+  // simulated device) or no handle is open, and the caller then transfers in place.
+  virtual DetachedTransfer Detach(DeviceKind /*device*/, TransferDirection /*direction*/) { return {}; }
 };
 
 // The device that carries configuration: the wired mouse when its feature interface is open, otherwise

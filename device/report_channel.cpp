@@ -64,12 +64,23 @@ void ReportChannel::StartStatusExchange() {
   statusWanted_ = false;
   ++statusAttempt_;
   const std::optional<DeviceKind> target = WriteHandle(transport_);
-  if (!target || !transport_.SetFeatureReport(*target, BuildGetStatusFrame(sequence_))) {
+  if (!target) {
     statusAttempt_ = 0;
     return;
   }
-  statusTarget_ = *target;
-  statusReadDue_ = clock_.Now() + kStatusReadDelay;
+  const Report request = BuildGetStatusFrame(sequence_);
+  if (StartOnWorker(Step::kStatusRequest, *target, request)) return;
+  const bool sent = transport_.SetFeatureReport(*target, request);
+  StatusRequestDone(*target, sent, clock_.Now());
+}
+
+void ReportChannel::StatusRequestDone(DeviceKind target, bool sent, Microseconds returnedAt) {
+  if (!sent) {
+    statusAttempt_ = 0;
+    return;
+  }
+  statusTarget_ = target;
+  statusReadDue_ = returnedAt + kStatusReadDelay;
 }
 
 void ReportChannel::ReadStatusReply() {
@@ -78,7 +89,13 @@ void ReportChannel::ReadStatusReply() {
   reply.fill(0xFF);
   reply[kReportIdByte] = kFeatureReportId;
   // The reply comes from the interface that got the request.
-  if (!transport_.GetFeatureReport(statusTarget_, reply)) {
+  if (StartOnWorker(Step::kStatusRead, statusTarget_, reply)) return;
+  const bool read = transport_.GetFeatureReport(statusTarget_, reply);
+  StatusReplyDone(read, reply);
+}
+
+void ReportChannel::StatusReplyDone(bool read, const Report& reply) {
+  if (!read) {
     statusAttempt_ = 0;
     return;
   }
@@ -97,7 +114,10 @@ void ReportChannel::ReadStatusReply() {
 }
 
 void ReportChannel::SendDue() {
+  TakeWorkerResults();
   for (;;) {
+    // One line: nothing else goes while a transfer is on the worker.
+    if (inFlight_) return;
     const Microseconds now = clock_.Now();
     if (statusReadDue_) {
       if (now < *statusReadDue_) return;
@@ -108,16 +128,14 @@ void ReportChannel::SendDue() {
     if (!outbox_.empty()) {
       Entry entry = std::move(outbox_.front());
       outbox_.pop_front();
-      if (entry.frame) {
-        const bool wentThrough = SendFrame(*entry.frame);
-        const bool handleLeft = wentThrough || HasWriteHandle();
-        Attempted(entry, wentThrough, handleLeft);
-        // A frame with no interface to take it needs no pause after it.
-        if (!handleLeft) continue;
+      if (!entry.frame) {
+        lineFreeAt_ = now + entry.pauseAfter;
+        continue;
       }
-      // Counted from the end of the transfer: a thread held up between reading the clock and sending
-      // must not shorten the mouse's pause.
-      lineFreeAt_ = (entry.frame ? clock_.Now() : now) + entry.pauseAfter;
+      const std::optional<DeviceKind> target = WriteHandle(transport_);
+      if (target && StartOnWorker(Step::kFrame, *target, *entry.frame, &entry)) return;
+      const bool wentThrough = target && transport_.SetFeatureReport(*target, *entry.frame);
+      FrameDone(entry, wentThrough, clock_.Now());
       continue;
     }
     if (statusWanted_) {
@@ -126,6 +144,45 @@ void ReportChannel::SendDue() {
     }
     return;
   }
+}
+
+void ReportChannel::FrameDone(const Entry& entry, bool wentThrough, Microseconds returnedAt) {
+  const bool handleLeft = wentThrough || HasWriteHandle();
+  Attempted(entry, wentThrough, handleLeft);
+  // Counted from the end of the transfer: a thread held up between reading the clock and sending must not
+  // shorten the mouse's pause. A frame with no interface to take it needs no pause after it.
+  if (handleLeft) lineFreeAt_ = returnedAt + entry.pauseAfter;
+}
+
+bool ReportChannel::StartOnWorker(Step step, DeviceKind target, const Report& report, const Entry* entry) {
+  if (worker_ == nullptr || pacing_ != Pacing::kDeadlines) return false;
+  DetachedTransfer transfer =
+      transport_.Detach(target, step == Step::kStatusRead ? TransferDirection::kGet : TransferDirection::kSet);
+  if (!transfer) return false;
+  const std::uint64_t id = worker_->Submit(std::move(transfer), report);
+  inFlight_ = InFlight{step, entry != nullptr ? *entry : Entry{}, target, id};
+  return true;
+}
+
+void ReportChannel::TakeWorkerResults() {
+  if (worker_ == nullptr) return;
+  // Every result is taken, so that the worker's descriptor stops polling readable.
+  while (const std::optional<TransferWorker::Result> result = worker_->TakeResult()) {
+    if (!inFlight_ || result->id != inFlight_->id) continue;
+    const InFlight done = std::move(*inFlight_);
+    inFlight_.reset();
+    switch (done.step) {
+      case Step::kFrame: FrameDone(done.entry, result->ok, result->returnedAt); break;
+      case Step::kStatusRequest: StatusRequestDone(done.target, result->ok, result->returnedAt); break;
+      case Step::kStatusRead: StatusReplyDone(result->ok, result->report); break;
+    }
+  }
+}
+
+Milliseconds ReportChannel::WaitForWorker(Milliseconds limit) {
+  const Microseconds before = clock_.Now();
+  if (!worker_->WaitForResult(limit)) return limit;
+  return std::chrono::ceil<Milliseconds>(clock_.Now() - before);
 }
 
 void ReportChannel::Attempted(const Entry& entry, bool wentThrough, bool handleLeft) {
@@ -145,6 +202,7 @@ void ReportChannel::DropQueuedWithoutDevice() {
 }
 
 std::optional<Microseconds> ReportChannel::NextDeadline() const {
+  if (inFlight_) return std::nullopt;
   if (statusReadDue_) return statusReadDue_;
   if (!outbox_.empty() || statusWanted_) return lineFreeAt_;
   return std::nullopt;
@@ -153,6 +211,10 @@ std::optional<Microseconds> ReportChannel::NextDeadline() const {
 void ReportChannel::Drain() {
   for (;;) {
     SendDue();
+    if (inFlight_) {
+      WaitForWorker(Milliseconds{1000});
+      continue;
+    }
     std::optional<Microseconds> next = NextDeadline();
     const Microseconds now = clock_.Now();
     if (!next) {
@@ -173,12 +235,16 @@ bool ReportChannel::DrainWithin(Milliseconds limit) {
     SendDue();
     std::optional<Microseconds> next = NextDeadline();
     const Microseconds now = clock_.Now();
-    if (!next) {
+    if (!next && !inFlight_) {
       if (now >= lineFreeAt_) return true;
       next = lineFreeAt_;
     }
     // Both measures: a clock that stands still while it is waited on still lets this end.
     if (now - start >= limit || waited >= limit) return false;
+    if (inFlight_) {
+      waited += WaitForWorker(limit - std::max(waited, std::chrono::ceil<Milliseconds>(now - start)));
+      continue;
+    }
     if (*next > now) {
       const Milliseconds step = std::min(std::chrono::ceil<Milliseconds>(*next - now), limit - waited);
       clock_.Wait(step);
@@ -197,16 +263,18 @@ void ReportChannel::StopObserving(std::size_t id) {
 }
 
 bool ReportChannel::Idle() const {
-  return outbox_.empty() && !StatusExchangeActive() && clock_.Now() >= lineFreeAt_;
+  return outbox_.empty() && !inFlight_ && !StatusExchangeActive() && clock_.Now() >= lineFreeAt_;
 }
 
 std::size_t ReportChannel::QueuedFrames() const {
-  return static_cast<std::size_t>(
-      std::count_if(outbox_.begin(), outbox_.end(), [](const Entry& entry) { return entry.frame.has_value(); }));
+  const bool frameInFlight = inFlight_ && inFlight_->step == Step::kFrame;
+  return (frameInFlight ? 1 : 0) + static_cast<std::size_t>(std::count_if(
+                                       outbox_.begin(), outbox_.end(), [](const Entry& entry) { return entry.frame.has_value(); }));
 }
 
 Milliseconds ReportChannel::QueuedPauses() const {
   Milliseconds total{0};
+  if (inFlight_) total += inFlight_->entry.pauseAfter;
   for (const Entry& entry : outbox_) total += entry.pauseAfter;
   const Microseconds now = clock_.Now();
   if (lineFreeAt_ > now) total += std::chrono::ceil<Milliseconds>(lineFreeAt_ - now);
@@ -214,6 +282,7 @@ Milliseconds ReportChannel::QueuedPauses() const {
 }
 
 bool ReportChannel::FramesOutUpTo(std::uint64_t frame) const {
+  if (inFlight_ && inFlight_->step == Step::kFrame && inFlight_->entry.number <= frame) return false;
   // The outbox keeps the order frames were queued in.
   const auto first = std::find_if(outbox_.begin(), outbox_.end(), [](const Entry& entry) { return entry.frame.has_value(); });
   return first == outbox_.end() || first->number > frame;

@@ -12,6 +12,7 @@
 #include "device/clock.h"
 #include "device/feature_transport.h"
 #include "device/frame.h"
+#include "device/transfer_worker.h"
 
 namespace pelrin {
 
@@ -24,6 +25,8 @@ enum class Pacing {
   kBlocking,
   // Frames and pauses go into an outbox that SendDue empties as their times come, so an event loop
   // never blocks: the first frame goes at once, each later one when the pause before it has run out.
+  // With a transfer worker (UseWorker) the transfers themselves run on its thread too: SendDue hands one
+  // over and takes its result at a later call, and the pause after it counts from when it returned.
   kDeadlines,
 };
 
@@ -53,13 +56,19 @@ struct SendReport {
 // The report work area of the link: the transport, the clock that paces it and the sequence counter.
 // One line to the mouse: configuration frames, the factory reset and the status exchange go out one
 // after the other, and nothing is sent before the pause after the previous frame has run out.
-// Main thread only.
+// Main thread only (a transfer worker's thread only runs the transfers handed to it).
 class ReportChannel {
  public:
   ReportChannel(FeatureTransport& transport, Clock& clock, Pacing pacing = Pacing::kBlocking)
       : transport_(transport), clock_(clock), pacing_(pacing) {}
 
   bool HasWriteHandle() const { return WriteHandle(transport_).has_value(); }
+  // Deadline pacing: transfers the transport can detach run on `worker` from now on, one at a time; a
+  // frame stays in the outbox (and can be amended) until it is handed over. Null: every transfer is made
+  // in place. Change it only while no transfer is on the worker (TransferInFlight).
+  void UseWorker(TransferWorker* worker) { worker_ = worker; }
+  // A transfer was handed to the worker and its result not taken yet.
+  bool TransferInFlight() const { return inFlight_.has_value(); }
   // Sends on the write handle at once, outside the pacing; nothing when no feature interface is open.
   // Configuration frames are not acknowledged, so the result only tells whether a transfer was attempted
   // and succeeded.
@@ -86,26 +95,30 @@ class ReportChannel {
   void RequestStatus();
   void OnStatusReply(std::function<void(const Report&)> handler) { statusHandler_ = std::move(handler); }
 
-  // Sends every queued frame whose time has come and moves the status exchange on.
+  // Takes the worker's result, sends every queued frame whose time has come and moves the status
+  // exchange on.
   void SendDue();
-  // When SendDue has something to do next; none while nothing waits to be sent or read.
+  // When SendDue has something to do next; none while nothing waits to be sent or read, or while a
+  // transfer is on the worker (its result descriptor says when).
   std::optional<Microseconds> NextDeadline() const;
-  // Waits through the clock until everything queued is sent, the status exchange is over and the pause
-  // after the last frame has run out.
+  // Waits through the clock (and for the worker's results) until everything queued is sent, the status
+  // exchange is over and the pause after the last frame has run out.
   void Drain();
   // The same, but gives up once `limit` has passed on the clock or has been waited for; true when
   // everything went out.
   bool DrainWithin(Milliseconds limit);
-  // Frames queued and not yet sent.
+  // Frames queued and not yet attempted (the one on the worker included).
   std::size_t QueuedFrames() const;
   // Nothing queued, no status exchange, and the pause after the last frame has run out: a frame sent now
   // goes at once.
   bool Idle() const;
-  bool StatusExchangeActive() const { return statusWanted_ || statusReadDue_.has_value(); }
+  bool StatusExchangeActive() const {
+    return statusWanted_ || statusReadDue_.has_value() || (inFlight_ && inFlight_->step != Step::kFrame);
+  }
   // Empties the queue with no device left to take it: each frame counts as failed and lost, and its
-  // observers are told so.
+  // observers are told so. A frame on the worker is told of when its transfer returns.
   void DropQueuedWithoutDevice();
-  // Changes or drops (edit returns false) frames that are queued and not yet sent.
+  // Changes or drops (edit returns false) frames that are queued and not yet handed to a transfer.
   void AmendQueuedFrames(const std::function<bool(Report&)>& edit);
   // The pauses of everything queued, plus what is left of the pause after the last frame sent: how long
   // the queue takes to go out when every transfer returns at once.
@@ -134,15 +147,35 @@ class ReportChannel {
     std::uint64_t number = 0;  // frames only
   };
 
+  enum class Step { kFrame, kStatusRequest, kStatusRead };
+  // A transfer handed to the worker: which step it is, and the frame's entry.
+  struct InFlight {
+    Step step = Step::kFrame;
+    Entry entry;
+    DeviceKind target = DeviceKind::kWired;
+    std::uint64_t id = 0;
+  };
+
   void Enqueue(Entry entry);
   // Counts an attempted frame and tells the observers.
   void Attempted(const Entry& entry, bool wentThrough, bool handleLeft);
   void StartStatusExchange();
   void ReadStatusReply();
+  // Hands the transfer to the worker when there is one and the transport can detach it; false: make it here.
+  bool StartOnWorker(Step step, DeviceKind target, const Report& report, const Entry* entry = nullptr);
+  void TakeWorkerResults();
+  // The ends of the three kinds of transfer, wherever they ran.
+  void FrameDone(const Entry& entry, bool wentThrough, Microseconds returnedAt);
+  void StatusRequestDone(DeviceKind target, bool sent, Microseconds returnedAt);
+  void StatusReplyDone(bool read, const Report& reply);
+  // Drain's wait for the worker: at most `limit`; returns how long it waited.
+  Milliseconds WaitForWorker(Milliseconds limit);
 
   FeatureTransport& transport_;
   Clock& clock_;
   Pacing pacing_;
+  TransferWorker* worker_ = nullptr;
+  std::optional<InFlight> inFlight_;
   SequenceCounter sequence_;
   std::deque<Entry> outbox_;
   // Nothing goes out before this time: the pause after the last frame.

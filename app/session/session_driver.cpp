@@ -14,6 +14,7 @@ constexpr Milliseconds kDeviceEventPoll{250};
 }  // namespace
 
 SessionDriver::SessionDriver(device::LinkSession& session) : session_(session) {
+  session_.UseTransferWorker();
   timer_.setSingleShot(true);
   // A coarse timer may fire early or late by a few percent: the frames' pauses want the millisecond.
   timer_.setTimerType(Qt::PreciseTimer);
@@ -31,6 +32,10 @@ SessionDriver::SessionDriver(device::LinkSession& session) : session_(session) {
       session_.DispatchInputChanges();
       Dispatch();
     });
+  }
+  if (const int fd = session_.TransferResultFd(); fd >= 0) {
+    transferResults_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(transferResults_.get(), &QSocketNotifier::activated, [this] { Dispatch(); });
   }
   Rearm();
 }

@@ -1,5 +1,7 @@
 // SessionDriver: runs a LinkSession from the Qt event loop, so that the window's timers, plug events,
-// the mouse's button changes and the paced frames of a pass all happen without ever blocking the loop.
+// the mouse's button changes and the paced frames of a pass all happen without ever blocking the loop:
+// the feature transfers run on the session's transfer worker, and their results come back through a
+// socket notifier.
 #pragma once
 
 #include <QSocketNotifier>
@@ -14,6 +16,8 @@ namespace pelrin {
 // Owns nothing but its notifiers and its timer; the session must outlive it. Main thread only.
 class SessionDriver {
  public:
+  // Puts the session's transfers on its worker (LinkSession::UseTransferWorker): build it before the
+  // session starts.
   explicit SessionDriver(device::LinkSession& session);
   SessionDriver(const SessionDriver&) = delete;
   SessionDriver& operator=(const SessionDriver&) = delete;
@@ -33,6 +37,7 @@ class SessionDriver {
   QTimer timer_;
   std::unique_ptr<QSocketNotifier> deviceEvents_;
   std::unique_ptr<QSocketNotifier> inputChanges_;
+  std::unique_ptr<QSocketNotifier> transferResults_;
 };
 
 }  // namespace pelrin

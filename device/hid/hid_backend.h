@@ -46,6 +46,9 @@ class HidDevice {
   virtual ReadResult ReadInputReport(std::span<std::uint8_t> buffer) = 0;
   // Makes the current (or next) ReadInputReport return kWoken.
   virtual void WakeReader() = 0;
+  // Whether feature transfers return at once (a simulated device), so that an event loop may make them
+  // itself; a real device may take up to its control timeout, seconds.
+  virtual bool AnswersAtOnce() const { return false; }
 };
 
 struct OpenResult {

@@ -138,6 +138,8 @@ class SimulatedHandle final : public HidDevice {
     state_->changed.notify_all();
   }
 
+  bool AnswersAtOnce() const override { return true; }
+
  private:
   bool CanTransfer(std::size_t size) {
     if (interface_->gone) return false;

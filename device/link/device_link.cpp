@@ -203,6 +203,15 @@ bool DeviceLink::GetFeatureReport(DeviceKind device, Report& report) {
   return handle && handle->GetFeatureReport(report);
 }
 
+DetachedTransfer DeviceLink::Detach(DeviceKind device, TransferDirection direction) {
+  std::shared_ptr<hid::HidDevice> handle = device == DeviceKind::kWired ? wiredFeatureHandle : receiverFeatureHandle;
+  if (!handle || handle->AnswersAtOnce()) return {};
+  if (direction == TransferDirection::kSet) {
+    return [handle = std::move(handle)](Report& report) { return handle->SendFeatureReport(report); };
+  }
+  return [handle = std::move(handle)](Report& report) { return handle->GetFeatureReport(report); };
+}
+
 bool DeviceLink::ReaderBusy(DeviceKind device) const {
   const Reader& reader = device == DeviceKind::kWired ? wiredReader_ : receiverReader_;
   return reader.busy.load() != 0;

@@ -73,8 +73,10 @@ class DeviceLink final : public FeatureTransport {
   std::int32_t wiredFeatureIndex = 0;
   std::int32_t receiverInputIndex = 0;
   std::int32_t wiredInputIndex = 0;
-  std::unique_ptr<hid::HidDevice> receiverFeatureHandle;
-  std::unique_ptr<hid::HidDevice> wiredFeatureHandle;
+  // Shared with a transfer that runs on the transfer worker: a handle dropped here stays open until that
+  // transfer has returned.
+  std::shared_ptr<hid::HidDevice> receiverFeatureHandle;
+  std::shared_ptr<hid::HidDevice> wiredFeatureHandle;
   std::u16string wiredFeaturePath;
   std::u16string receiverFeaturePath;
   std::int32_t queryOnConnect = 0;
@@ -101,6 +103,7 @@ class DeviceLink final : public FeatureTransport {
   bool IsFeatureOpen(DeviceKind device) const override;
   bool SetFeatureReport(DeviceKind device, const Report& report) override;
   bool GetFeatureReport(DeviceKind device, Report& report) override;
+  DetachedTransfer Detach(DeviceKind device, TransferDirection direction) override;
 
   // Polls readable while input changes wait; DispatchInputChanges hands them to the host. At most
   // kMaxPendingInputChanges wait: a device flooding reports while the main thread is busy loses its
@@ -132,7 +135,7 @@ class DeviceLink final : public FeatureTransport {
     std::int32_t& present;
     std::int32_t& featureIndex;
     std::int32_t& inputIndex;
-    std::unique_ptr<hid::HidDevice>& featureHandle;
+    std::shared_ptr<hid::HidDevice>& featureHandle;
     std::u16string& featurePath;
     Reader& reader;
     std::uint16_t productId;

@@ -21,7 +21,16 @@ LinkSession::LinkSession(hid::HidBackend& backend, Clock& clock, SyncModel& mode
 
 LinkSession::~LinkSession() {
   channel_.StopObserving(frameObserver_);
+  // A transfer still on the worker returns first (the handle it holds stays open until then).
+  channel_.UseWorker(nullptr);
+  worker_.reset();
   link_.StopReaders();
+}
+
+void LinkSession::UseTransferWorker() {
+  if (worker_) return;
+  worker_ = std::make_unique<TransferWorker>(clock_);
+  channel_.UseWorker(worker_.get());
 }
 
 void LinkSession::Start(bool prime) {
@@ -215,7 +224,8 @@ void LinkSession::ReportSends() {
 
 std::optional<Microseconds> LinkSession::NextDeadline() const {
   std::optional<Microseconds> next;
-  // Reports of frames already tried go out at the next dispatch.
+  // Reports of frames already tried go out at the next dispatch. A transfer on the worker is announced by
+  // its result descriptor.
   if (ReportsDue()) return clock_.Now();
   for (const std::optional<Microseconds>& due : {channel_.NextDeadline(), syncDue_, tickDue_, repeatDue_, saveDue_}) {
     if (due && (!next || *due < *next)) next = due;
@@ -228,7 +238,10 @@ bool LinkSession::WaitAndDispatch(Milliseconds limit, int wakeFd) {
   if (const std::optional<Microseconds> next = NextDeadline()) {
     wait = std::min(wait, std::max(Microseconds{0}, *next - clock_.Now()));
   }
-  std::array<pollfd, 3> fds{{{backend_.EventFd(), POLLIN, 0}, {link_.InputChangeFd(), POLLIN, 0}, {wakeFd, POLLIN, 0}}};
+  std::array<pollfd, 4> fds{{{backend_.EventFd(), POLLIN, 0},
+                             {link_.InputChangeFd(), POLLIN, 0},
+                             {wakeFd, POLLIN, 0},
+                             {TransferResultFd(), POLLIN, 0}}};
   const int timeout = static_cast<int>((wait.count() + 999) / 1000);
   bool woken = false;
   if (poll(fds.data(), fds.size(), timeout) > 0) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 
 #include "device/clock.h"
@@ -13,6 +14,7 @@
 #include "device/report_channel.h"
 #include "device/status.h"
 #include "device/sync.h"
+#include "device/transfer_worker.h"
 
 namespace pelrin::device {
 
@@ -61,7 +63,7 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   // The earliest time RunDueTimers has something to do; none while nothing is waiting (a request, a plug
   // event or an input change brings the next). An event loop arms one timer to it after every dispatch.
   std::optional<Microseconds> NextDeadline() const;
-  // Handles plug events and input changes that are waiting, then runs due timers; waits at most
+  // Handles plug events, input changes and transfer results that are waiting, then runs due timers; waits at most
   // `limit` (and never past the next deadline) for something to happen. Returns true when `wakeFd`
   // (optional, -1 for none) became readable.
   bool WaitAndDispatch(Milliseconds limit, int wakeFd = -1);
@@ -85,6 +87,16 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   // Runs `action` from RunDueTimers every `period`, the first time one period from now; a zero period
   // stops it. One action at a time.
   void RunEvery(Milliseconds period, std::function<void()> action);
+
+  // From now on the feature transfers of a device that may be slow (every real one; a simulated device
+  // answers at once and is still served in place) run on a worker thread, one at a time and in order:
+  // frames, the factory reset and the status exchange. Their results are taken in by RunDueTimers,
+  // which an event loop runs when TransferResultFd polls readable; everything the session tells its
+  // user follows from those results. For an event loop, which must never wait on the mouse; the clock
+  // must then be safe to read from any thread. Call it before Start.
+  void UseTransferWorker();
+  // -1 without a transfer worker.
+  int TransferResultFd() const { return worker_ ? worker_->ResultFd() : -1; }
 
   // What an event loop watches besides NextDeadline: the backend's plug events (-1 when the backend has
   // no descriptor: call HandleDeviceEvents now and then) and the readers' input changes.
@@ -151,6 +163,8 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   ReportChannel channel_;
   SettingsSync sync_;
   hid::HidBackend& backend_;
+  // Declared after the channel: it is gone before the channel whose transfers it runs.
+  std::unique_ptr<TransferWorker> worker_;
   BatteryStatus battery_;
   std::optional<Microseconds> syncDue_;
   std::optional<Microseconds> tickDue_;
