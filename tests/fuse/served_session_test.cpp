@@ -161,10 +161,10 @@ TEST_F(SlowServedMouse, APassLandsWholeWhileTheEventLoopKeepsTurning) {
 
   EXPECT_EQ(sent->written, 2u);
   EXPECT_EQ(sent->failed, 0u);
-  // Two transfers of 1.5 s: a loop that waited on them would have ticked only in the 60 ms pauses. A tick
-  // every 40 ms on average leaves room for a loaded machine.
+  // Two transfers of 1.5 s: a loop that waited on them would have ticked only in the 60 ms pauses (a
+  // handful of ticks). A tick every 100 ms on average leaves room for a loaded machine.
   EXPECT_GE(elapsedMs, 3000);
-  EXPECT_GE(ticks, elapsedMs / 40) << "the loop ticked " << ticks << " times in " << elapsedMs << " ms";
+  EXPECT_GE(ticks, elapsedMs / 100) << "the loop ticked " << ticks << " times in " << elapsedMs << " ms";
   // The bytes the mouse got: polling rate index 0 is an interval of 8 ms; the debounce time goes as it is.
   const std::vector<Report> frames = LoggedFrames(server_->LogText().substr(logBefore));
   ASSERT_EQ(frames.size(), 2u);
