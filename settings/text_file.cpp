@@ -78,54 +78,6 @@ std::vector<std::u16string> SplitUtf16Lines(std::string_view bytes) {
   return lines;
 }
 
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
-                                         FileResult* failure) {
-  auto fail = [&](std::string why) -> std::optional<std::string> {
-    if (failure != nullptr) *failure = {path, std::move(why)};
-    return std::nullopt;
-  };
-  const std::string tooLarge = "larger than the " + std::to_string(maxBytes) + " bytes such a file can hold";
-  // Looked at before it is opened: opening a FIFO or a device can block or have effects of its own.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail(ErrorText(errno));
-  if (!S_ISREG(info.st_mode)) return fail(KindText(info.st_mode));
-  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return fail(tooLarge);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return fail(ErrorText(errno));
-  // The name may have been swapped since the look.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(KindText(info.st_mode));
-  }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return fail(ErrorText(error));
-    }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {  // it grew while being read
-      ::close(fd);
-      return fail(tooLarge);
-    }
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
-}
-
-std::optional<std::vector<std::u16string>> ReadUtf16LinesFile(const std::filesystem::path& path, std::size_t maxBytes,
-                                                              FileResult* failure) {
-  auto bytes = ReadFileBytes(path, maxBytes, failure);
-  if (!bytes) return std::nullopt;
-  return SplitUtf16Lines(*bytes);
-}
-
 std::string EncodeUtf16Lines(const std::vector<std::u16string>& lines) {
   std::size_t units = 1;
   for (const auto& line : lines) units += line.size() + 1;
@@ -343,6 +295,58 @@ int CreateTemporary(int folder, const std::string& name, std::string& tempName) 
 
 
 }  // namespace
+
+std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
+                                         FileResult* failure) {
+  auto fail = [&](std::string why) -> std::optional<std::string> {
+    if (failure != nullptr) *failure = {path, std::move(why)};
+    return std::nullopt;
+  };
+  const std::string tooLarge = "larger than the " + std::to_string(maxBytes) + " bytes such a file can hold";
+  // Reached as a path the user chose: a link on the way is followed only when it is the user's or root's.
+  WalkEnd end;
+  Walk(path, PathOrigin::kUserChosen, true, end);
+  if (!end.error.empty()) return fail(end.error);
+  // Looked at before it is opened: opening a FIFO or a device can block or have effects of its own.
+  struct stat info {};
+  if (::fstatat(end.folder.get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(ErrorText(errno));
+  if (!S_ISREG(info.st_mode)) return fail(KindText(info.st_mode));
+  if (static_cast<unsigned long long>(info.st_size) > maxBytes) return fail(tooLarge);
+  const int fd = ::openat(end.folder.get(), end.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  if (fd < 0) return fail(ErrorText(errno));
+  // The name may have been swapped since the look.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return fail(KindText(info.st_mode));
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return fail(ErrorText(error));
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > maxBytes) {  // it grew while being read
+      ::close(fd);
+      return fail(tooLarge);
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::optional<std::vector<std::u16string>> ReadUtf16LinesFile(const std::filesystem::path& path, std::size_t maxBytes,
+                                                              FileResult* failure) {
+  auto bytes = ReadFileBytes(path, maxBytes, failure);
+  if (!bytes) return std::nullopt;
+  return SplitUtf16Lines(*bytes);
+}
 
 int OpenFolderNoFollow(const std::filesystem::path& folder, PathOrigin origin, std::string& error) {
   // The walk leaves its last component unopened: walk to a name inside the folder.

@@ -59,7 +59,8 @@ enum class PathOrigin {
 [[nodiscard]] std::vector<std::u16string> SplitUtf16Lines(std::string_view bytes);
 
 // Reads a whole regular file as bytes. Anything else (a folder, a FIFO, a socket, a device) is refused
-// without being read, and so is a file larger than `maxBytes`; the open never blocks. nullopt on failure,
+// without being read, and so is a file larger than `maxBytes`; the open never blocks. The path is walked
+// as one the user chose (PathOrigin::kUserChosen): a link of another user on the way is not followed. nullopt on failure,
 // with the reason in `failure` when it is given.
 [[nodiscard]] std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
                                                        std::size_t maxBytes = kMaxLibraryFileBytes,

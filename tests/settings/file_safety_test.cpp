@@ -137,7 +137,7 @@ TEST_F(SafeWriter, TargetKinds) {
 
 // A link in a folder above the file of a path the user chose is followed only when it is the user's (or
 // root's): run as root, an export through another user's link to a folder would replace a file in
-// whatever folder that user points it at.
+// whatever folder that user points it at (and an import read from whatever file they point it at).
 TEST_F(SafeWriter, ALinkInAParentFolderOfAChosenPathIsFollowedOnlyWhenItIsTheUsers) {
   const fs::path victim = folder_ / "victim";
   fs::create_directories(victim);
@@ -165,6 +165,9 @@ TEST_F(SafeWriter, ALinkInAParentFolderOfAChosenPathIsFollowedOnlyWhenItIsTheUse
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.error.find("owned by another user"), std::string::npos) << refused.error;
     EXPECT_EQ(ReadFileBytes(victim / "exported.psf"), "kept");
+    FileResult unread;
+    EXPECT_EQ(ReadFileBytes(path, kMaxProfileFileBytes, &unread), std::nullopt) << "nor read through it";
+    EXPECT_NE(unread.error.find("owned by another user"), std::string::npos) << unread.error;
   }
 }
 
