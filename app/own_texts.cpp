@@ -1,6 +1,10 @@
 // The program's own texts.
 #include "app/own_texts.h"
 
+#include <cerrno>
+
+#include "settings/text.h"
+
 namespace pelrin::app {
 
 std::u16string_view OwnTextPattern(OwnText text, bool chinese) {
@@ -30,8 +34,40 @@ std::u16string_view OwnTextPattern(OwnText text, bool chinese) {
       return chinese ? u"鼠标未能接收 %2 项设置中的 %1 项。鼠标恢复接收后将自动重新发送。"
                      : u"The mouse did not take %1 of %2 settings sent to it. They are sent again as soon as it "
                        u"takes them.";
+    case OwnText::kSaveLockOtherUser:
+      return chinese ? u"这台电脑上的另一个用户锁定了 pelrin 的设置，因此无法保存。\n%1"
+                     : u"Another user of this computer keeps pelrin's settings locked, so nothing could be saved.\n%1";
+    case OwnText::kSaveLockBusy:
+      return chinese ? u"另一个 pelrin 程序锁定了设置，因此无法保存。\n%1"
+                     : u"Another pelrin program keeps the settings locked, so nothing could be saved.\n%1";
+    case OwnText::kMouseNotPermitted:
+      return chinese ? u"鼠标已连接，但您没有打开它的权限（%1）。请安装 pelrin 的 udev 规则 70-pelrin.rules（见 "
+                       u"README），然后重新插入鼠标。"
+                     : u"The mouse is connected, but you may not open it (%1). Install pelrin's udev rule "
+                       u"70-pelrin.rules (see the README) and replug the mouse.";
   }
   return {};
+}
+
+std::u16string NotPermittedText(const std::vector<std::pair<std::string, int>>& failedOpens, bool chinese) {
+  std::u16string nodes;
+  for (const auto& [path, error] : failedOpens) {
+    if (error != EACCES && error != EPERM) continue;
+    if (!nodes.empty()) nodes += u", ";
+    nodes += FromUtf8(path);
+  }
+  if (nodes.empty()) return {};
+  return OwnTextFilled(OwnText::kMouseNotPermitted, chinese, {nodes});
+}
+
+std::u16string SaveFailureText(const FileResult& failure, bool chinese) {
+  const std::u16string reason = FromUtf8(failure.Message());
+  switch (failure.refusal) {
+    case FileRefusal::kLockOtherUser: return OwnTextFilled(OwnText::kSaveLockOtherUser, chinese, {reason});
+    case FileRefusal::kLockBusy: return OwnTextFilled(OwnText::kSaveLockBusy, chinese, {reason});
+    case FileRefusal::kNone: break;
+  }
+  return reason;
 }
 
 std::u16string OwnTextFilled(OwnText text, bool chinese, const std::vector<std::u16string>& arguments) {

@@ -418,7 +418,12 @@ void CPelrinDlg::Shutdown() {
 
 void CPelrinDlg::ShowStartupNotice() {
   if (program_.link().wiredFeatureHandle || program_.link().receiverFeatureHandle) return;
-  auto* box = new CAttentionDlg(Ui(), Text(kAttentionTitleEntry), Text(kNoMouseEntry));
+  // A mouse that is there but may not be opened is not "no mouse": the notice says how to allow it.
+  std::vector<std::pair<std::string, int>> failedOpens;
+  for (const auto& node : program_.link().Unopenable()) failedOpens.emplace_back(node.path, node.error);
+  const std::u16string notPermitted = NotPermittedText(failedOpens, LanguageIsChinese(*program_.model().language));
+  auto* box = new CAttentionDlg(Ui(), Text(kAttentionTitleEntry),
+                                notPermitted.empty() ? Text(kNoMouseEntry) : QString::fromStdU16String(notPermitted));
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box->SetDeleteOnEnd(true);
   box->ShowModeless();
@@ -538,7 +543,7 @@ void CPelrinDlg::OnSave() {
 }
 
 void CPelrinDlg::ReportSaveFailure(const FileResult& saved) {
-  if (!saved) TellUser(QString::fromStdString(saved.Message()));
+  if (!saved) TellUser(QString::fromStdU16String(SaveFailureText(saved, LanguageIsChinese(*program_.model().language))));
 }
 
 void CPelrinDlg::OnSendFailed(const SendReport& report) {

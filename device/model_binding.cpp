@@ -21,7 +21,7 @@ void ModelDeviceBinding::ResetActiveProfileKeepingName() {
   record.namedSettings[kProfileName].value = std::move(name);
   const ConfigLock lock(model_.configFolder);
   FileResult saved = lock ? WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot))
-                          : FileResult{model_.configFolder, lock.error()};
+                          : lock.failure();
   if (!saved && saveFailure_) saveFailure_ = std::move(saved);
 }
 

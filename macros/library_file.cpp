@@ -209,8 +209,8 @@ std::string EncodeLibraryFile(const MacroLibrary& library, const MacroItemLocati
 }
 
 FileResult WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
-                      const MacroLibrary& library) {
-  return WriteUtf16LinesFile(path, LibraryFileLines(library, recordedLocation));
+                            const MacroLibrary& library, PathOrigin origin) {
+  return WriteUtf16LinesFile(path, LibraryFileLines(library, recordedLocation), origin);
 }
 
 }  // namespace pelrin

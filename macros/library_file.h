@@ -37,8 +37,9 @@ LibraryReadResult ParseLibraryFile(std::string_view bytes, MacroLibrary& target)
 [[nodiscard]] std::vector<std::u16string> LibraryFileLines(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
 // The whole file as bytes.
 [[nodiscard]] std::string EncodeLibraryFile(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
-// Replaces the file at `path` whole (never leaving a cut file), or says why it could not.
+// Replaces the file at `path` whole (never leaving a cut file), or says why it could not. The library in
+// the config folder is the program's own file; an export names a path the user chose.
 FileResult WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
-                      const MacroLibrary& library);
+                            const MacroLibrary& library, PathOrigin origin = PathOrigin::kProgramOwn);
 
 }  // namespace pelrin

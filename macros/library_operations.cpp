@@ -209,13 +209,13 @@ LibraryEditResult ExportMacro(const MacroLibrary& library, const MacroItemLocati
   MacroLibrary file;
   const MacroItemLocation recorded = ExtractMacro(library, selected, file);
   if (recorded == kNoLocation) return {LibraryOutcome::kNothingToExport, selected};
-  const bool written = static_cast<bool>(WriteLibraryFile(path, recorded, file));
+  const bool written = static_cast<bool>(WriteLibraryFile(path, recorded, file, PathOrigin::kUserChosen));
   return {written ? LibraryOutcome::kDone : LibraryOutcome::kWriteFailed, selected};
 }
 
 LibraryEditResult ExportAll(const MacroLibrary& library, const MacroItemLocation& selected,
                             const std::filesystem::path& path) {
-  const bool written = static_cast<bool>(WriteLibraryFile(path, selected, library));
+  const bool written = static_cast<bool>(WriteLibraryFile(path, selected, library, PathOrigin::kUserChosen));
   return {written ? LibraryOutcome::kDone : LibraryOutcome::kWriteFailed, selected};
 }
 

@@ -2,14 +2,20 @@
 #include "settings/config_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace pelrin {
@@ -32,6 +38,44 @@ std::map<std::string, Holder>& Registry() {
 
 }  // namespace
 
+namespace {
+
+std::string UserName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) {
+    return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+  }
+  return "uid " + std::to_string(uid);
+}
+
+// The users other than this one whose processes hold a flock on the file behind `fd`, from /proc/locks.
+std::optional<uid_t> OtherUserHolding(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, device;
+    long pid = 0;
+    fields >> number >> kind;
+    if (kind == "->" || kind != "FLOCK") continue;  // a waiter, or another kind of lock
+    fields >> mode >> access >> pid >> device;
+    if (device != file || pid <= 0) continue;
+    struct stat process {};
+    if (::stat(("/proc/" + std::to_string(pid)).c_str(), &process) != 0) continue;
+    if (process.st_uid != ::geteuid()) return process.st_uid;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::milliseconds wait)
     : key_((configFolder.lexically_normal() / kConfigLockFileName).string()) {
   std::lock_guard guard(RegistryMutex());
@@ -41,46 +85,96 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
     held_ = true;
     return;
   }
-  // O_NOFOLLOW and the type check: the lock file is never a way to reach another file.
-  const int fd = ::open(key_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EROFS || errno == ENOENT || errno == EPERM) {
-      held_ = true;  // nobody can save here; loads go ahead unlocked
-      holder.count = 1;
+  auto refuse = [this](std::string why, FileRefusal refusal = FileRefusal::kNone) {
+    error_ = std::move(why);
+    refusal_ = refusal;
+    Registry().erase(key_);
+  };
+  auto unlocked = [this, &holder] {
+    held_ = true;  // nobody can save here; loads go ahead unlocked
+    holder.count = 1;
+  };
+  // The folder is reached without following a link where pelrin's own folders are.
+  std::string walkError;
+  const int folder = OpenFolderNoFollow(configFolder, PathOrigin::kProgramOwn, walkError);
+  if (folder < 0) {
+    std::error_code missing;
+    if (!std::filesystem::exists(configFolder, missing)) {
+      unlocked();
       return;
     }
-    error_ = "cannot lock " + key_ + ": " + std::strerror(errno);
-    Registry().erase(key_);
+    refuse("cannot lock " + key_ + ": " + walkError);
     return;
   }
+  const int fd = ::openat(folder, kConfigLockFileName,
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+  const int openError = errno;
   struct stat info {};
+  const std::string otherOwner = "cannot lock " + key_ + ": the lock file belongs to another user, ";
+  if (fd < 0) {
+    const bool someoneElses = ::fstatat(folder, kConfigLockFileName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISREG(info.st_mode) && info.st_uid != ::geteuid();
+    ::close(folder);
+    if (someoneElses) {
+      refuse(otherOwner + UserName(info.st_uid), FileRefusal::kLockOtherUser);
+    } else if (openError == EACCES || openError == EROFS || openError == ENOENT || openError == EPERM) {
+      unlocked();
+    } else {
+      refuse("cannot lock " + key_ + ": " + std::strerror(openError));
+    }
+    return;
+  }
+  struct stat folderInfo {};
+  const bool folderKnown = ::fstat(folder, &folderInfo) == 0;
+  ::close(folder);
+  // The type check: the lock file is never a way to reach another file.
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    error_ = "cannot lock " + key_ + ": not a regular file";
-    Registry().erase(key_);
+    refuse("cannot lock " + key_ + ": not a regular file");
     return;
   }
+  if (info.st_uid != ::geteuid() && ::geteuid() != 0) {
+    ::close(fd);
+    refuse(otherOwner + UserName(info.st_uid), FileRefusal::kLockOtherUser);
+    return;
+  }
+  if (info.st_uid == 0 && ::geteuid() == 0 && folderKnown && folderInfo.st_uid != 0) {
+    // Root working in a user's folder leaves the lock file the user's, so that the user can still lock it.
+    if (::fchown(fd, folderInfo.st_uid, folderInfo.st_gid) != 0) errno = 0;
+  }
+  // A lock file of an older version was readable by everyone, and so open to be locked by anyone. The
+  // owner keeps reading and writing it whatever the umask, or no later program of theirs could open it.
+  if ((info.st_mode & 07777) != 0600) static_cast<void>(::fchmod(fd, 0600));
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      error_ = "cannot lock " + key_ + ": " + std::strerror(errno);
-      break;
+      ::close(fd);
+      refuse("cannot lock " + key_ + ": " + std::strerror(errno));
+      return;
     }
     if (std::chrono::steady_clock::now() >= deadline) {
-      error_ = "another pelrin program keeps the settings locked (" + key_ + ")";
-      break;
+      const auto other = OtherUserHolding(fd);
+      ::close(fd);
+      if (other) {
+        refuse("another user, " + UserName(*other) + ", keeps pelrin's settings locked (" + key_ + ")",
+               FileRefusal::kLockOtherUser);
+      } else {
+        refuse("another pelrin program keeps the settings locked (" + key_ + ")", FileRefusal::kLockBusy);
+      }
+      return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!error_.empty()) {
-    ::close(fd);
-    Registry().erase(key_);
-    return;
   }
   holder.fd = fd;
   holder.count = 1;
   held_ = true;
+}
+
+FileResult ConfigLock::failure() const {
+  FileResult result{std::filesystem::path(key_).parent_path(), error_};
+  result.refusal = refusal_;
+  return result;
 }
 
 ConfigLock::~ConfigLock() {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "settings/text_file.h"
+
 namespace pelrin {
 
 inline constexpr char kConfigLockFileName[] = "pelrin.lock";
@@ -18,6 +20,11 @@ inline constexpr std::chrono::milliseconds kConfigLockWait{10000};
 // Within one process the lock is counted per folder: an inner ConfigLock while an outer one is held
 // succeeds at once. When the lock file cannot be created (the folder is read-only or missing) no other
 // program can save there either, and the lock counts as held.
+//
+// The lock file is private (0600, an older one is tightened) and is opened without following a link in
+// the config folder or the folders above it that are pelrin's own; it is used only when it belongs to the
+// user running the program (or when that is root). A lock file of another user, or a lock that another
+// user's process holds, is refused with its own reason (`Refusal::kOtherUser`).
 class ConfigLock {
  public:
   explicit ConfigLock(const std::filesystem::path& configFolder, std::chrono::milliseconds wait = kConfigLockWait);
@@ -28,11 +35,16 @@ class ConfigLock {
   explicit operator bool() const { return held_; }
   // Why the lock was not taken: one line for the user.
   const std::string& error() const { return error_; }
+  // What kind of refusal it was.
+  FileRefusal refusal() const { return refusal_; }
+  // The refusal as the result of a save into the config folder (empty error when the lock is held).
+  FileResult failure() const;
 
  private:
   std::string key_;
   bool held_ = false;
   std::string error_;
+  FileRefusal refusal_ = FileRefusal::kNone;
 };
 
 }  // namespace pelrin

@@ -130,8 +130,8 @@ std::vector<std::u16string> ProfileFileLines(const ProfileRecord& r) {
 
 std::string EncodeProfileFile(const ProfileRecord& record) { return EncodeUtf16Lines(ProfileFileLines(record)); }
 
-FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path) {
-  return WriteFileAtomically(path, EncodeProfileFile(record));
+FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path, PathOrigin origin) {
+  return WriteFileAtomically(path, EncodeProfileFile(record), origin);
 }
 
 std::uint8_t CountMacroCommands(const MacroKey& macro) {

@@ -41,7 +41,8 @@ ProfileReadResult ParseProfileFile(std::string_view bytes, ProfileRecord& record
 ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record, std::uint16_t sensorCode = 0);
 
 // Writes the record to `path` whole, or leaves the file as it was and returns false.
-FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path);
+FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path,
+                           PathOrigin origin = PathOrigin::kProgramOwn);
 
 // The commandCount a macro's actions imply: its actions, up to its action count, that are not pauses.
 std::uint8_t CountMacroCommands(const MacroKey& macro);

@@ -52,7 +52,7 @@ SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model) {
   const ConfigLock lock(model.configFolder);
   // Without the lock another program may be saving: read what is there and write nothing.
   const bool mayWrite = static_cast<bool>(lock);
-  if (!mayWrite) result.saveFailures.push_back({model.configFolder, lock.error()});
+  if (!mayWrite) result.saveFailures.push_back(lock.failure());
   auto save = [&](const std::function<FileResult()>& write) {
     if (mayWrite) log.Note(write());
   };
@@ -136,7 +136,7 @@ FileResult WriteAllProfiles(const SettingsModel& model) {
 
 FileResult SaveSettingsAndProfiles(const SettingsModel& model) {
   const ConfigLock lock(model.configFolder);
-  if (!lock) return {model.configFolder, lock.error()};
+  if (!lock) return lock.failure();
   FileResult settings = SaveAppSettings(model);
   return FirstFailure(std::move(settings), WriteAllProfiles(model));
 }
@@ -159,7 +159,7 @@ ImportResult ImportProfile(SettingsModel& model, int slot, const std::filesystem
 
   const ConfigLock lock(model.configFolder);
   if (!lock) {
-    result.save = {model.configFolder, lock.error()};
+    result.save = lock.failure();
     return result;
   }
   auto& record = model.profiles[static_cast<std::size_t>(slot)];
@@ -176,7 +176,8 @@ ImportResult ImportProfile(SettingsModel& model, int slot, const std::filesystem
 }
 
 FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
-  return WriteProfileFile(model, slot, path);
+  if (!IsValidSlot(slot)) return {path, "no such slot"};
+  return SaveProfileFile(model.profiles[static_cast<std::size_t>(slot)], path, PathOrigin::kUserChosen);
 }
 
 namespace {
@@ -213,7 +214,7 @@ bool FilesKeptElsewhere(const SettingsModel& model) {
 FileResult ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<void(ProfileRecord&)>& change) {
   if (FilesKeptElsewhere(model)) return {model.configFolder, kFilesKeptByWindow};
   const ConfigLock lock(model.configFolder);
-  if (!lock) return {model.configFolder, lock.error()};
+  if (!lock) return lock.failure();
   std::optional<AppSettings> settings = LoadAppSettings(model.SettingsFile());
   if (!settings) return {model.SettingsFile(), "it does not read as a settings file; nothing was saved"};
   static_cast<void>(RepairSlotSettings(*settings));
@@ -239,7 +240,7 @@ FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode) {
   const ConfigLock lock(model.configFolder);
   if (lock && model.snapshot) RereadFiles(model);
   TakeSensor(model, sensorCode);
-  if (!lock) return {model.configFolder, lock.error()};
+  if (!lock) return lock.failure();
   return SaveSettingsAndProfiles(model);
 }
 

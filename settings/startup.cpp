@@ -33,8 +33,9 @@ Folders PrepareFolders(const std::filesystem::path& configRoot) {
   folders.app = ExecutableFolder();
   folders.data = configRoot / kDataFolderName;
   folders.config = folders.data / "config";
-  std::error_code ignored;
-  std::filesystem::create_directories(folders.config, ignored);
+  // Private to the user: the data folder and the config folder in it are made 0700 (an older, looser one is
+  // tightened), and neither is ever a symbolic link.
+  static_cast<void>(PreparePrivateFolder(folders.config));
   return folders;
 }
 
@@ -49,6 +50,8 @@ StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const 
   StartupResult result;
   const ConfigLock lock(folders.config);
   if (lock) {
+    // Saves that a kill cut short left their temporary files; with the lock held, none is under way.
+    RemoveLeftoverSaveFiles(folders.config);
     FileResult installed = InstallLanguageFiles(folders.config, environment);
     if (!installed) result.settings.saveFailures.push_back(std::move(installed));
   }

@@ -33,8 +33,9 @@ std::filesystem::path ExecutableFolder();
 inline constexpr char kNoHomeFolderMessage[] =
     "no home folder: set HOME (or XDG_CONFIG_HOME) to an absolute folder for pelrin's settings";
 
-// The folders under `configRoot`; the data and config folders are created when missing. Failures are
-// ignored: readers then fall back to defaults and saves fail quietly.
+// The folders under `configRoot`; the data and config folders are created when missing and made private
+// to the user (PreparePrivateFolder). Failures are ignored: readers then fall back to defaults and saves
+// fail quietly.
 Folders PrepareFolders(const std::filesystem::path& configRoot);
 
 // 2.0 when the full-screen area is larger than 2400 x 1600, 1.5 when larger than 1800 x 1200, else 1.0
@@ -57,7 +58,8 @@ struct StartupResult {
 // The load of a start-up, in order: put the shipped language files in place when missing and load the
 // language; load the macro library; load the settings and the five profiles with the sensor check; build
 // the DPI table. `model` must have been made for `folders.data`. Holds the config folder's lock
-// throughout; files that could not be written are in `settings.saveFailures`.
+// throughout, and first removes the temporary files that saves killed part-way left behind
+// (RemoveLeftoverSaveFiles); files that could not be written are in `settings.saveFailures`.
 [[nodiscard]] StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const StartupHooks& hooks,
                             LanguageTable& language,
                             const EnvironmentLookup& environment = ProcessEnvironment);

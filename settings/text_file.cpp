@@ -1,15 +1,21 @@
 // UTF-16LE line files: reading, encoding and crash-safe replacement.
 #include "settings/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <random>
+#include <utility>
 
 namespace pelrin {
 namespace {
@@ -72,6 +78,224 @@ std::vector<std::u16string> SplitUtf16Lines(std::string_view bytes) {
   return lines;
 }
 
+std::string EncodeUtf16Lines(const std::vector<std::u16string>& lines) {
+  std::size_t units = 1;
+  for (const auto& line : lines) units += line.size() + 1;
+  std::string bytes;
+  bytes.reserve(units * 2);
+  bytes += '\xFF';
+  bytes += '\xFE';
+  auto put = [&bytes](char16_t unit) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  };
+  for (const auto& line : lines) {
+    for (char16_t unit : line) put(unit);
+    put(u'\n');
+  }
+  return bytes;
+}
+
+namespace {
+
+// How many trailing components of a program's own path are its own: the file, the config folder and the
+// data folder.
+constexpr std::size_t kOwnComponents = 3;
+constexpr int kMaxLinkHops = 40;
+
+struct Step {
+  std::string name;
+  bool strict = false;  // one of the program's own: never followed as a link
+};
+
+// A link that only the user running the program or root could have made cannot lead it anywhere it could
+// not go anyway.
+bool TrustedLink(const struct stat& info) { return info.st_uid == ::geteuid() || info.st_uid == 0; }
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A descriptor that can be fsynced, listed or changed, opened from an O_PATH one.
+int Reopen(int folder) { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// Takes the group's and others' bits off a folder of the user's own; another's folder is left as it is.
+bool MakePrivate(int folder) {
+  struct stat info {};
+  if (::fstat(folder, &info) != 0) return false;
+  if (info.st_uid != ::geteuid() || (info.st_mode & 077) == 0) return true;
+  const Fd real(Reopen(folder));
+  return real.get() >= 0 && ::fchmod(real.get(), info.st_mode & 07700) == 0;
+}
+
+int OpenStart(bool absolute) {
+  return ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Where a walk of a path ended: the folder of its last component, that component's name (not a link the
+// walk follows), and the path as the walk resolved it, for messages and names beside it.
+struct WalkEnd {
+  Fd folder;
+  std::string name;
+  std::filesystem::path shown;
+  std::string error;
+};
+
+// Walks `path` one component at a time from / or the current folder: each folder is opened with
+// O_PATH | O_NOFOLLOW relative to the one before, so nothing can be swapped in between two steps. A
+// component that is a symbolic link is followed only when it is not strict and TrustedLink lets it
+// through; its target's components take its place. The last component is looked at, not opened: a link
+// there is followed by the same rule when `followLast`.
+// With `makeFolders`, a missing folder is made (0700) and each of the program's own folders
+// that group or others may use is made private, when the user owns it.
+void Walk(const std::filesystem::path& path, PathOrigin origin, bool followLast, WalkEnd& end,
+          bool makeFolders = false) {
+  std::vector<std::string> names;
+  for (const auto& part : path.relative_path()) {
+    if (!part.empty() && part != ".") names.push_back(part.string());
+  }
+  if (names.empty() || !path.has_filename()) {
+    end.error = "no file name";
+    return;
+  }
+  std::deque<Step> steps;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const bool own = origin == PathOrigin::kProgramOwn && names.size() - i <= kOwnComponents;
+    steps.push_back({names[i], own});
+  }
+  end.folder.Reset(OpenStart(path.is_absolute()));
+  std::filesystem::path at = path.is_absolute() ? std::filesystem::path("/") : std::filesystem::path();
+  if (end.folder.get() < 0) {
+    end.error = ErrorText(errno);
+    return;
+  }
+  int hops = 0;
+  while (!steps.empty()) {
+    const Step step = steps.front();
+    steps.pop_front();
+    const bool last = steps.empty();
+    struct stat info {};
+    if (last) {
+      if (::fstatat(end.folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode) ||
+          !followLast) {
+        end.name = step.name;
+        end.shown = at / step.name;
+        return;
+      }
+    } else {
+      if (step.name == "..") {
+        at = at.has_relative_path() ? at.parent_path() : at / "..";
+      }
+      constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+      int next = ::openat(end.folder.get(), step.name.c_str(), kFlags);
+      if (next < 0 && errno == ENOENT && makeFolders) {
+        if (::mkdirat(end.folder.get(), step.name.c_str(), 0700) == 0) {
+          // 0700 whatever the umask: a folder its owner cannot write or enter is of no use.
+          next = ::openat(end.folder.get(), step.name.c_str(), kFlags);
+          const Fd real(next >= 0 ? Reopen(next) : -1);
+          if (real.get() >= 0) static_cast<void>(::fchmod(real.get(), 0700));
+        } else if (errno == EEXIST) {
+          next = ::openat(end.folder.get(), step.name.c_str(), kFlags);
+        }
+      }
+      if (next >= 0 && makeFolders && step.strict && !MakePrivate(next)) {
+        end.error = (at / step.name).string() + ": " + ErrorText(errno);
+        ::close(next);
+        return;
+      }
+      if (next >= 0) {
+        end.folder.Reset(next);
+        if (step.name != "..") at /= step.name;
+        continue;
+      }
+      const int error = errno;
+      if ((error != ENOTDIR && error != ELOOP) ||
+          ::fstatat(end.folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
+        end.error = (at / step.name).string() + ": " + ErrorText(error);
+        return;
+      }
+    }
+    // A symbolic link.
+    if (step.strict) {
+      end.error = (at / step.name).string() + " is a symbolic link; pelrin's own folders and files are never reached "
+                                             "through one";
+      return;
+    }
+    if (!TrustedLink(info)) {
+      end.error = (at / step.name).string() + " is a symbolic link owned by another user";
+      return;
+    }
+    if (++hops > kMaxLinkHops) {
+      end.error = ErrorText(ELOOP);
+      return;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlinkat(end.folder.get(), step.name.c_str(), buffer, sizeof buffer);
+    if (length < 0) {
+      end.error = ErrorText(errno);
+      return;
+    }
+    if (static_cast<std::size_t>(length) >= sizeof buffer) {
+      end.error = ErrorText(ENAMETOOLONG);
+      return;
+    }
+    const std::filesystem::path target(std::string(buffer, static_cast<std::size_t>(length)));
+    std::vector<Step> replacement;
+    for (const auto& part : target.relative_path()) {
+      if (!part.empty() && part != ".") replacement.push_back({part.string(), false});
+    }
+    if (last && (replacement.empty() || !target.has_filename())) {
+      end.error = "a symbolic link to a folder";
+      return;
+    }
+    steps.insert(steps.begin(), replacement.begin(), replacement.end());
+    if (target.is_absolute()) {
+      end.folder.Reset(OpenStart(true));
+      at = "/";
+      if (end.folder.get() < 0) {
+        end.error = ErrorText(errno);
+        return;
+      }
+    }
+  }
+}
+
+constexpr std::string_view kOwnFileNames[] = {"config.ini", "LanSetting.ini", "Lan.txt", "Lan_EN.txt",
+                                              "MacroLibraryFile.mlf"};
+
+bool TempLetter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+// "<name>.XXXXXX" beside the target, created 0600 with O_EXCL and O_NOFOLLOW, so nobody can hold it open
+// before its final mode is set.
+int CreateTemporary(int folder, const std::string& name, std::string& tempName) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempName = name + '.';
+    for (int i = 0; i < 6; ++i) tempName += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+
+}  // namespace
+
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
                                          FileResult* failure) {
   auto fail = [&](std::string why) -> std::optional<std::string> {
@@ -79,12 +303,16 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std:
     return std::nullopt;
   };
   const std::string tooLarge = "larger than the " + std::to_string(maxBytes) + " bytes such a file can hold";
+  // Reached as a path the user chose: a link on the way is followed only when it is the user's or root's.
+  WalkEnd end;
+  Walk(path, PathOrigin::kUserChosen, true, end);
+  if (!end.error.empty()) return fail(end.error);
   // Looked at before it is opened: opening a FIFO or a device can block or have effects of its own.
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail(ErrorText(errno));
+  if (::fstatat(end.folder.get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(ErrorText(errno));
   if (!S_ISREG(info.st_mode)) return fail(KindText(info.st_mode));
   if (static_cast<unsigned long long>(info.st_size) > maxBytes) return fail(tooLarge);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::openat(end.folder.get(), end.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   if (fd < 0) return fail(ErrorText(errno));
   // The name may have been swapped since the look.
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -120,64 +348,59 @@ std::optional<std::vector<std::u16string>> ReadUtf16LinesFile(const std::filesys
   return SplitUtf16Lines(*bytes);
 }
 
-std::string EncodeUtf16Lines(const std::vector<std::u16string>& lines) {
-  std::size_t units = 1;
-  for (const auto& line : lines) units += line.size() + 1;
-  std::string bytes;
-  bytes.reserve(units * 2);
-  bytes += '\xFF';
-  bytes += '\xFE';
-  auto put = [&bytes](char16_t unit) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  };
-  for (const auto& line : lines) {
-    for (char16_t unit : line) put(unit);
-    put(u'\n');
+int OpenFolderNoFollow(const std::filesystem::path& folder, PathOrigin origin, std::string& error) {
+  // The walk leaves its last component unopened: walk to a name inside the folder.
+  WalkEnd end;
+  Walk(folder / ".pelrin", origin, false, end);
+  if (!end.error.empty()) {
+    error = end.error;
+    return -1;
   }
-  return bytes;
+  return end.folder.release();
 }
 
-SaveTarget ResolveSaveTarget(const std::filesystem::path& path) {
-  if (path.empty() || !path.has_filename()) return {{}, "no file name"};
-  std::filesystem::path current = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info {};
-    if (::lstat(current.c_str(), &info) != 0) {
-      if (errno == ENOENT) return {current, {}};
-      return {{}, ErrorText(errno)};
-    }
-    if (S_ISREG(info.st_mode)) return {current, {}};
-    if (!S_ISLNK(info.st_mode)) return {{}, KindText(info.st_mode)};
-    // Someone else's link could lead a program run as root to any file.
-    if (info.st_uid != ::geteuid()) return {{}, "a symbolic link owned by another user"};
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(current.c_str(), buffer, sizeof buffer);
-    if (length < 0) return {{}, ErrorText(errno)};
-    if (static_cast<std::size_t>(length) >= sizeof buffer) return {{}, ErrorText(ENAMETOOLONG)};
-    const std::filesystem::path next(std::string(buffer, static_cast<std::size_t>(length)));
-    current = next.is_absolute() ? next : current.parent_path() / next;
-    if (!current.has_filename()) return {{}, "a symbolic link to a folder"};
+SaveTarget ResolveSaveTarget(const std::filesystem::path& path, PathOrigin origin) {
+  WalkEnd end;
+  Walk(path, origin, true, end);
+  if (!end.error.empty()) return {{}, end.error};
+  struct stat info {};
+  if (::fstatat(end.folder.get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return {end.shown, {}};
+    return {{}, ErrorText(errno)};
   }
-  return {{}, ErrorText(ELOOP)};
+  if (S_ISLNK(info.st_mode)) {
+    return {{}, end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one"};
+  }
+  if (!S_ISREG(info.st_mode)) return {{}, KindText(info.st_mode)};
+  return {end.shown, {}};
 }
 
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, PathOrigin origin) {
   FileResult result{path, {}};
-  const SaveTarget target = ResolveSaveTarget(path);
-  if (!target) {
-    result.error = target.error;
+  WalkEnd end;
+  Walk(path, origin, true, end);
+  if (!end.error.empty()) {
+    result.error = end.error;
     return result;
   }
+  const int folder = end.folder.get();
+  const char* name = end.name.c_str();
   struct stat old {};
-  const bool replacing = ::lstat(target.file.c_str(), &old) == 0;
-  if (replacing && !S_ISREG(old.st_mode)) {  // swapped in since the look
+  const bool replacing = ::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!replacing && errno != ENOENT) {
+    result.error = ErrorText(errno);
+    return result;
+  }
+  if (replacing && S_ISLNK(old.st_mode)) {
+    result.error = end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one";
+    return result;
+  }
+  if (replacing && !S_ISREG(old.st_mode)) {
     result.error = KindText(old.st_mode);
     return result;
   }
-  std::string tempName = target.file.string() + ".XXXXXX";
-  // Created 0600 with O_EXCL, so nobody can hold it open before its final mode is set.
-  const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+  std::string tempName;
+  const int fd = CreateTemporary(folder, end.name, tempName);
   if (fd < 0) {
     result.error = ErrorText(errno);
     return result;
@@ -192,43 +415,94 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_vi
     // the contents are still right then.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
   }
-  // Set on the descriptor, never by name: the name could be swapped for a link before a chmod.
-  const mode_t mode = replacing ? (old.st_mode & 0777) : (0666 & ~CurrentUmask());
+  // Set on the descriptor, never by name. A program's own file is private whatever the old one allowed.
+  const mode_t umask = CurrentUmask();
+  mode_t mode = 0600 & ~umask;
+  if (origin == PathOrigin::kUserChosen) mode = replacing ? (old.st_mode & 0777) : (0666 & ~umask);
   bool ok = check(::fchmod(fd, mode) == 0) && check(WriteAll(fd, bytes)) && check(::fsync(fd) == 0);
   ok = check(::close(fd) == 0) && ok;
-  ok = ok && check(::rename(tempName.c_str(), target.file.c_str()) == 0);
+  ok = ok && check(::renameat(folder, tempName.c_str(), folder, name) == 0);
   if (!ok) {
-    ::unlink(tempName.c_str());
+    ::unlinkat(folder, tempName.c_str(), 0);
     result.error = ErrorText(error);
     return result;
   }
   // Make the rename itself durable.
-  const std::string folder = target.file.has_parent_path() ? target.file.parent_path().string() : std::string(".");
-  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
+  if (const int dirFd = Reopen(folder); dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
   return result;
 }
 
-FileResult WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines) {
-  return WriteFileAtomically(path, EncodeUtf16Lines(lines));
+FileResult WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines,
+                               PathOrigin origin) {
+  return WriteFileAtomically(path, EncodeUtf16Lines(lines), origin);
+}
+
+bool IsLeftoverSaveFile(std::string_view name) {
+  if (name.size() < 8 || name[name.size() - 7] != '.') return false;
+  const std::string_view suffix = name.substr(name.size() - 6);
+  if (!std::all_of(suffix.begin(), suffix.end(), TempLetter)) return false;
+  const std::string_view stem = name.substr(0, name.size() - 7);
+  if (std::find(std::begin(kOwnFileNames), std::end(kOwnFileNames), stem) != std::end(kOwnFileNames)) return true;
+  // The slot files (default0.psf ... default4.psf, or the names config.ini gives them).
+  return stem.size() > 4 && stem.substr(stem.size() - 4) == ".psf";
+}
+
+int RemoveLeftoverSaveFiles(const std::filesystem::path& configFolder) {
+  std::string error;
+  const Fd folder(OpenFolderNoFollow(configFolder, PathOrigin::kProgramOwn, error));
+  if (folder.get() < 0) return 0;
+  const int listFd = Reopen(folder.get());
+  if (listFd < 0) return 0;
+  DIR* list = ::fdopendir(listFd);
+  if (list == nullptr) {
+    ::close(listFd);
+    return 0;
+  }
+  int removed = 0;
+  while (const dirent* entry = ::readdir(list)) {
+    if (!IsLeftoverSaveFile(entry->d_name)) continue;
+    struct stat info {};
+    if (::fstatat(folder.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+    if (::unlinkat(folder.get(), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(list);
+  return removed;
+}
+
+FileResult PreparePrivateFolder(const std::filesystem::path& folder) {
+  // The walk leaves its last component unopened: walk to a name inside the folder.
+  WalkEnd end;
+  Walk(folder / ".pelrin", PathOrigin::kProgramOwn, false, end, true);
+  return {folder, end.error};
 }
 
 FileResult KeepDamagedFile(const std::filesystem::path& path) {
-  const SaveTarget target = ResolveSaveTarget(path);
-  if (!target) return {path, target.error};
+  WalkEnd end;
+  Walk(path, PathOrigin::kProgramOwn, true, end);
+  if (!end.error.empty()) return {path, end.error};
+  const int folder = end.folder.get();
   struct stat info {};
-  if (::lstat(target.file.c_str(), &info) != 0) {
+  if (::fstatat(folder, end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return {path, {}};
     return {path, ErrorText(errno)};
   }
-  const std::string bad = target.file.string() + ".bad";
-  if (::unlink(bad.c_str()) != 0 && errno != ENOENT) return {bad, ErrorText(errno)};
-  // A second name for the old contents; the save then puts a new file in place of the first name.
-  if (::link(target.file.c_str(), bad.c_str()) == 0) return {path, {}};
-  if (::rename(target.file.c_str(), bad.c_str()) == 0) return {path, {}};
+  if (S_ISLNK(info.st_mode)) {
+    return {path, end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one"};
+  }
+  if (!S_ISREG(info.st_mode)) return {path, KindText(info.st_mode)};
+  const std::string bad = end.name + ".bad";
+  if (::unlinkat(folder, bad.c_str(), 0) != 0 && errno != ENOENT) return {end.shown.string() + ".bad", ErrorText(errno)};
+  // A second name for the old contents; the save then puts a new file in place of the first name. The old
+  // contents become private first: the .bad file outlives the save that tightens the new one.
+  if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
+    if (::fchmodat(folder, end.name.c_str(), info.st_mode & 0700, 0) != 0) return {path, ErrorText(errno)};
+  }
+  if (::linkat(folder, end.name.c_str(), folder, bad.c_str(), 0) == 0) return {path, {}};
+  if (::renameat(folder, end.name.c_str(), folder, bad.c_str()) == 0) return {path, {}};
   return {path, ErrorText(errno)};
 }
 

@@ -10,11 +10,19 @@
 
 namespace pelrin {
 
+// Failures that the user is told about in words of their own, not only by their reason.
+enum class FileRefusal {
+  kNone,
+  kLockBusy,       // another pelrin program of the user keeps the config folder locked
+  kLockOtherUser,  // another user keeps the lock, or owns the lock file
+};
+
 // What a read or a save of one file came to: empty `error` on success, else why it failed ("Permission
 // denied", "not a regular file", ...). `file` names the file the error is about.
 struct [[nodiscard]] FileResult {
   std::filesystem::path file;
   std::string error;
+  FileRefusal refusal = FileRefusal::kNone;
 
   explicit operator bool() const { return error.empty(); }
   // One line for the user: "cannot write <file>: <error>" (or "cannot read ...").
@@ -31,13 +39,28 @@ inline constexpr std::size_t kMaxLanguageFileBytes = 4 * 1024 * 1024;
 // A macro library: the full tree of 219660 items, each block about 6.5 KB with a long name.
 inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t{1536} * 1024 * 1024;
 
+// Who named a path, which decides how the links on its way are followed and what mode a saved file gets.
+enum class PathOrigin {
+  // The program's own files in its config folder (<config root>/KorvexData20240419A/config/<file>): the
+  // file and the two folders above it are the program's own and are opened with O_NOFOLLOW, component by
+  // component, so none of them can be a symbolic link; the folders above them (the config root the
+  // user's environment names) follow the rule for the user's paths. A saved file is private: 0600 less
+  // the umask, whatever mode the old file had.
+  kProgramOwn,
+  // A path the user chose (an export or an import): a symbolic link in any component is followed only
+  // when it belongs to the user running the program or to root (the rule the kernel's protected symlinks
+  // apply), and a saved file keeps the old file's mode.
+  kUserChosen,
+};
+
 // Splits the bytes of a UTF-16LE file into lines. The first two bytes (the byte-order mark) are skipped
 // unexamined; a line ends at a line feed, which is removed; nothing else is trimmed, so a carriage return
 // stays in the line. Text after the last line feed is a last line; a trailing odd byte is ignored.
 [[nodiscard]] std::vector<std::u16string> SplitUtf16Lines(std::string_view bytes);
 
 // Reads a whole regular file as bytes. Anything else (a folder, a FIFO, a socket, a device) is refused
-// without being read, and so is a file larger than `maxBytes`; the open never blocks. nullopt on failure,
+// without being read, and so is a file larger than `maxBytes`; the open never blocks. The path is walked
+// as one the user chose (PathOrigin::kUserChosen): a link of another user on the way is not followed. nullopt on failure,
 // with the reason in `failure` when it is given.
 [[nodiscard]] std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
                                                        std::size_t maxBytes = kMaxLibraryFileBytes,
@@ -50,31 +73,56 @@ inline constexpr std::size_t kMaxLibraryFileBytes = std::size_t{1536} * 1024 * 1
 // The byte-order mark FF FE, then every line followed by a single line feed.
 [[nodiscard]] std::string EncodeUtf16Lines(const std::vector<std::u16string>& lines);
 
-// The file a save of `path` replaces: `path` itself, or, when `path` is a symbolic link that belongs to
-// the user running the program (each link of a chain must), the file the link leads to, which need not
-// exist yet. Refused: a link owned by anyone else (the rule the kernel's protected symlinks apply), a
-// folder, a FIFO, a socket or a device.
+// The file a save of `path` replaces: `path` itself, or, for a path the user chose whose last component
+// is a symbolic link that the rule of `origin` lets through, the file the link leads to, which need not
+// exist yet. Refused: a link the rule does not let through (in any component), a folder, a FIFO, a
+// socket or a device.
 struct [[nodiscard]] SaveTarget {
   std::filesystem::path file;
   std::string error;
   explicit operator bool() const { return error.empty(); }
 };
-SaveTarget ResolveSaveTarget(const std::filesystem::path& path);
+SaveTarget ResolveSaveTarget(const std::filesystem::path& path, PathOrigin origin = PathOrigin::kProgramOwn);
 
-// Replaces the file at `path` by `bytes` without ever leaving a cut file: writes a temporary file in the
-// target's folder, flushes it to disk and renames it over the old one. The new file keeps the old file's
-// permission bits (never set-uid, set-gid or sticky) and, when the program runs as root, its owner; a new
-// file gets 0666 less the umask. A symbolic link is written through as ResolveSaveTarget says and stays a
-// link. On any failure the old file stays as it was and the temporary file is removed.
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// Replaces the file at `path` by `bytes` without ever leaving a cut file: writes a temporary file
+// "<file>.XXXXXX" in the target's folder, flushes it to disk and renames it over the old one; the folder is
+// reached through descriptors opened component by component, so no link can be swapped in on the way.
+// When the program runs as root over a user's file, the new file keeps its owner. The mode: see
+// PathOrigin (for a path the user chose: the old file's permission bits, never set-uid, set-gid or
+// sticky; 0666 less the umask for a new file); it is set on the temporary file before anything is
+// written. A symbolic link the rule lets through is written through and stays a link. On any failure the
+// old file stays as it was and the temporary file is removed.
+FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                               PathOrigin origin = PathOrigin::kProgramOwn);
 
 // EncodeUtf16Lines followed by WriteFileAtomically.
-FileResult WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines);
+FileResult WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines,
+                               PathOrigin origin = PathOrigin::kProgramOwn);
+
+// Whether `name` is a temporary file that a save into its folder leaves behind when the program is killed
+// part-way: "<one of the program's own file names>.XXXXXX" (six letters or digits).
+[[nodiscard]] bool IsLeftoverSaveFile(std::string_view name);
+
+// Removes the program's own leftover temporary files (IsLeftoverSaveFile, regular files of the user
+// running the program) from `configFolder`. The caller holds the config folder's lock, so no save of
+// another pelrin program is under way. Returns how many were removed.
+int RemoveLeftoverSaveFiles(const std::filesystem::path& configFolder);
+
+// Creates the program's own folder `folder` and the folders above it when missing (0700)
+// and makes `folder` and its parent private to the user (no bits for group and others) when the user owns
+// them. Neither may be a symbolic link; the folders above follow the rule for the user's paths. Empty
+// error on success.
+FileResult PreparePrivateFolder(const std::filesystem::path& folder);
+
+// Opens `folder` component by component with O_NOFOLLOW as `origin` says for a folder holding a file of
+// that origin (its last component counts as the file's parent). A descriptor opened O_PATH, or -1 with
+// the reason in `error`.
+[[nodiscard]] int OpenFolderNoFollow(const std::filesystem::path& folder, PathOrigin origin, std::string& error);
 
 // Before defaults replace a file the program could not read: keeps what stands at the save target of
-// `path` as "<target>.bad" (replacing an older one), so nothing the user had is lost. Nothing to keep
-// (no file there) is success. Fails, and the caller must then not write, when the target is refused by
-// ResolveSaveTarget or cannot be kept.
+// `path` as "<target>.bad" (replacing an older one, private to the user), so nothing the user had is lost.
+// Nothing to keep (no file there) is success. Fails, and the caller must then not write, when the target
+// is refused by ResolveSaveTarget or cannot be kept.
 FileResult KeepDamagedFile(const std::filesystem::path& path);
 
 }  // namespace pelrin

@@ -1,6 +1,7 @@
 // The program's own texts: every one in both languages, and how their placeholders are filled.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "app/own_texts.h"
@@ -33,6 +34,16 @@ TEST(OwnTexts, EveryTextInEnglishAndChinese) {
        u"closes.",
        u"宏库文件已损坏，只能读出其中 %1 个宏。保存将替换该文件，损坏的文件保留为“%2”。取消则不改动该文件，"
        u"您的修改只保留到程序关闭。"},
+      {OwnText::kSaveLockOtherUser,
+       u"Another user of this computer keeps pelrin's settings locked, so nothing could be saved.\n%1",
+       u"这台电脑上的另一个用户锁定了 pelrin 的设置，因此无法保存。\n%1"},
+      {OwnText::kSaveLockBusy, u"Another pelrin program keeps the settings locked, so nothing could be saved.\n%1",
+       u"另一个 pelrin 程序锁定了设置，因此无法保存。\n%1"},
+      {OwnText::kMouseNotPermitted,
+       u"The mouse is connected, but you may not open it (%1). Install pelrin's udev rule 70-pelrin.rules (see the "
+       u"README) and replug the mouse.",
+       u"鼠标已连接，但您没有打开它的权限（%1）。请安装 pelrin 的 udev 规则 70-pelrin.rules（见 README），然后重新插入"
+       u"鼠标。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.text));
@@ -49,6 +60,42 @@ TEST(OwnTexts, FillsEachPlaceholderOnceAndLeavesTheRest) {
   // A placeholder without its argument stays as written; a text without placeholders ignores arguments.
   EXPECT_EQ(OwnTextFilled(OwnText::kManagerMouseFit, false, {u"125"}), u"Mouse plays 125 of %2 events");
   EXPECT_EQ(OwnTextFilled(OwnText::kManagerInsert, false, {u"x"}), u"Insert");
+}
+
+// A refused save is told with its whole reason; the lock's refusals in words of their own.
+TEST(OwnTexts, ASaveFailureSaysWhoKeepsTheLockAndTheWholeReason) {
+  const std::string reason = "another user, bob (uid 1001), keeps pelrin's settings locked (/home/a/.config/"
+                             "KorvexData20240419A/config/pelrin.lock)";
+  struct Case {
+    FileRefusal refusal;
+    std::u16string english;
+    std::u16string chinese;
+  } cases[] = {
+      {FileRefusal::kLockOtherUser, u"Another user of this computer", u"另一个用户"},
+      {FileRefusal::kLockBusy, u"Another pelrin program", u"另一个 pelrin 程序"},
+      {FileRefusal::kNone, u"cannot write", u"cannot write"},
+  };
+  for (const Case& c : cases) {
+    FileResult failure{"/home/a/.config/KorvexData20240419A/config", reason};
+    failure.refusal = c.refusal;
+    const std::u16string whole = u"cannot write /home/a/.config/KorvexData20240419A/config: " + std::u16string(reason.begin(), reason.end());
+    for (bool chinese : {false, true}) {
+      const std::u16string text = SaveFailureText(failure, chinese);
+      EXPECT_NE(text.find(chinese ? c.chinese : c.english), std::u16string::npos) << static_cast<int>(c.refusal);
+      EXPECT_NE(text.find(whole), std::u16string::npos) << "the whole reason";
+    }
+  }
+}
+
+// Only an open the system refused (no permission) turns the start-up notice into the udev rule's.
+TEST(OwnTexts, TheUdevRuleIsNamedOnlyForOpensWithoutPermission) {
+  EXPECT_EQ(NotPermittedText({}, false), u"");
+  EXPECT_EQ(NotPermittedText({{"/dev/hidraw3", ENODEV}, {"/dev/hidraw4", EBUSY}}, false), u"");
+  const std::u16string text = NotPermittedText({{"/dev/hidraw3", EACCES}, {"/dev/hidraw9", ENODEV}, {"/dev/hidraw4", EPERM}}, false);
+  EXPECT_NE(text.find(u"(/dev/hidraw3, /dev/hidraw4)"), std::u16string::npos);
+  EXPECT_NE(text.find(u"70-pelrin.rules"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"hidraw9"), std::u16string::npos);
+  EXPECT_NE(NotPermittedText({{"/dev/hidraw3", EACCES}}, true).find(u"70-pelrin.rules"), std::u16string::npos);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The macro library file: exact round trips, the tree it yields, and how bad files are read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
 #include "library_test_support.h"
 #include "macros/library_file.h"
+#include "macros/library_operations.h"
 #include "settings/text.h"
 #include "settings/text_file.h"
 
@@ -81,6 +83,29 @@ TEST(LibraryFile, WritesWholeFilesAndReportsWhenItCannot) {
   EXPECT_EQ(TreePicture(reread), TreePicture(library));
 
   EXPECT_FALSE(WriteLibraryFile(folder.path() / "missing" / "x.mlf", kNoLocation, library));
+}
+
+// The library is the user's alone, however loose the old file was; a file exported where the user chose
+// is an ordinary file (the umask decides), and a link there of the user's own is followed.
+TEST(LibraryFile, TheLibraryIsPrivateAndAnExportIsAnOrdinaryFile) {
+  TempFolder folder;
+  MacroLibrary library;
+  ASSERT_TRUE(ParseLibraryFile(FixtureBytes("tree.mlf"), library).ok);
+  const auto own = folder.path() / kLibraryFileName;
+  ASSERT_TRUE(WriteFileAtomically(own, "old", PathOrigin::kUserChosen));
+  ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
+  std::filesystem::create_directories(folder.path() / "exports");
+  std::filesystem::create_directory_symlink(folder.path() / "exports", folder.path() / "link");
+  const mode_t saved = ::umask(022);
+  ASSERT_TRUE(WriteLibraryFile(own, kNoLocation, library));
+  const LibraryEditResult exported = ExportAll(library, kNoLocation, folder.path() / "link" / "all.mlf");
+  ::umask(saved);
+  EXPECT_TRUE(exported.Succeeded());
+  struct stat info {};
+  ASSERT_EQ(::stat(own.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600);
+  ASSERT_EQ(::stat((folder.path() / "exports" / "all.mlf").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644);
 }
 
 TEST(LibraryFile, MissingFileLeavesTheTargetAsItWas) {

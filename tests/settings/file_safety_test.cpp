@@ -49,7 +49,9 @@ bool MakeSocket(const fs::path& path) {
 
 class SafeWriter : public testing::TempFolderTest {};
 
-// One row per kind of thing standing at the target: what a save does to it.
+constexpr PathOrigin kChosen = PathOrigin::kUserChosen;
+
+// One row per kind of thing standing at a target the user chose: what a save does to it.
 TEST_F(SafeWriter, TargetKinds) {
   enum class Kind { kMissing, kRegular0640, kSetUid, kOwnLink, kOwnLinkToMissing, kForeignLink, kFifo, kSocket, kDevice, kFolder };
   struct Case {
@@ -80,7 +82,7 @@ TEST_F(SafeWriter, TargetKinds) {
       case Kind::kMissing: break;
       case Kind::kRegular0640:
       case Kind::kSetUid:
-        ASSERT_TRUE(WriteFileAtomically(target, "old"));
+        ASSERT_TRUE(WriteFileAtomically(target, "old", kChosen));
         ASSERT_EQ(::chmod(target.c_str(), c.kind == Kind::kSetUid ? 04755 : 0640), 0);
         break;
       case Kind::kOwnLink:
@@ -103,7 +105,7 @@ TEST_F(SafeWriter, TargetKinds) {
     }
     const struct stat before = LinkStat(c.kind == Kind::kMissing ? dir : target);
 
-    const FileResult result = WriteFileAtomically(target, "new contents");
+    const FileResult result = WriteFileAtomically(target, "new contents", kChosen);
     EXPECT_EQ(static_cast<bool>(result), c.written) << result.error;
 
     const bool viaLink = c.kind == Kind::kOwnLink || c.kind == Kind::kOwnLinkToMissing || c.kind == Kind::kForeignLink;
@@ -133,9 +135,45 @@ TEST_F(SafeWriter, TargetKinds) {
   ::umask(savedMask);
 }
 
+// A link in a folder above the file of a path the user chose is followed only when it is the user's (or
+// root's): run as root, an export through another user's link to a folder would replace a file in
+// whatever folder that user points it at (and an import read from whatever file they point it at).
+TEST_F(SafeWriter, ALinkInAParentFolderOfAChosenPathIsFollowedOnlyWhenItIsTheUsers) {
+  const fs::path victim = folder_ / "victim";
+  fs::create_directories(victim);
+  ASSERT_TRUE(WriteFileAtomically(victim / "exported.psf", "kept", kChosen));
+  fs::create_directories(folder_ / "mine");
+  fs::create_directory_symlink(victim, folder_ / "mine" / "link");
+  SettingsModel model = MakeSettingsModel(folder_, testing::FixtureLanguage());
+  // The user's own link: an export goes where it leads.
+  const FileResult exported = ExportProfile(model, 0, folder_ / "mine" / "link" / "exported.psf");
+  EXPECT_TRUE(exported) << exported.error;
+  EXPECT_EQ(ReadFileBytes(victim / "exported.psf"), EncodeProfileFile(model.profiles[0]));
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+  ASSERT_TRUE(WriteFileAtomically(victim / "exported.psf", "kept", kChosen));
+  const fs::path theirs = folder_ / "theirs";
+  fs::create_directories(theirs / "deeper");
+  ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  fs::create_directory_symlink(victim, theirs / "link");
+  ASSERT_EQ(::lchown((theirs / "link").c_str(), kOtherUser, kOtherUser), 0);
+  fs::create_directory_symlink(theirs / "link", folder_ / "mine" / "via");
+  for (const fs::path& path : {theirs / "link" / "exported.psf", theirs / "deeper" / ".." / "link" / "exported.psf",
+                               folder_ / "mine" / "via" / "exported.psf"}) {
+    SCOPED_TRACE(path);
+    const FileResult refused = ExportProfile(model, 0, path);
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error.find("owned by another user"), std::string::npos) << refused.error;
+    EXPECT_EQ(ReadFileBytes(victim / "exported.psf"), "kept");
+    FileResult unread;
+    EXPECT_EQ(ReadFileBytes(path, kMaxProfileFileBytes, &unread), std::nullopt) << "nor read through it";
+    EXPECT_NE(unread.error.find("owned by another user"), std::string::npos) << unread.error;
+  }
+}
+
 TEST_F(SafeWriter, NewFilesHonourTheUmask) {
   const mode_t saved = ::umask(077);
-  ASSERT_TRUE(WriteFileAtomically(folder_ / "private.ini", "x"));
+  ASSERT_TRUE(WriteFileAtomically(folder_ / "private.ini", "x", kChosen));
   ::umask(saved);
   EXPECT_EQ(LinkStat(folder_ / "private.ini").st_mode & 07777, 0600);
 }

@@ -243,5 +243,38 @@ TEST_F(DialogTest, AttentionBoxRunsModallyAndEndsWithOkFromItsButton) {
   CDlgBase::SetDialogTableHooks(nullptr, nullptr);
 }
 
+// A message longer than the box's two lines (a save's whole reason, with a long path in it) is never cut
+// off: the box grows by the lines it needs and its button moves below them; a short one keeps the box as
+// designed.
+TEST_F(DialogTest, AttentionBoxGrowsToShowAWholeLongMessage) {
+  const QString path = QStringLiteral("/home/someone/") + QString(300, QLatin1Char('x')) + QStringLiteral("/pelrin.lock");
+  struct Case {
+    QString message;
+    bool grows;
+  } cases[] = {
+      {QStringLiteral("Nothing selected."), false},
+      {QStringLiteral("cannot write the settings: ") + QString(40, QLatin1Char(' ')).replace(QLatin1Char(' '), QStringLiteral("word ")), true},
+      {QStringLiteral("cannot lock ") + path, true},
+  };
+  int previous = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
+    CAttentionDlg box(ui, QStringLiteral("Warning"), c.message);
+    box.ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_EQ(box.extraHeight() > 0, c.grows);
+    EXPECT_EQ(box.height(), 102 + box.extraHeight());
+    const Rect ok = box.GetControl(CAttentionDlg::kOkButtonId)->rect;
+    EXPECT_EQ(ok.top, 72 + box.extraHeight());
+    EXPECT_LE(ok.bottom, box.height());
+    // The unbroken path is broken across lines too, so it needs more of them than the words.
+    if (c.grows) {
+      EXPECT_GT(box.extraHeight(), previous);
+    }
+    previous = box.extraHeight();
+    box.EndDialog(kIdOk);
+  }
+}
+
 }  // namespace
 }  // namespace pelrin::test
