@@ -752,6 +752,14 @@ TEST_F(ProgramInstanceTest, AStoppedWindowTurnsEveryWaitingAskerAwayWithinItsTim
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
   EXPECT_EQ(ReadFileBytes(settings.toStdString()), before) << "a pelrinctl wrote the settings behind the window";
+
+  // Running again, the window takes its queue in order and carries out none of the requests whose askers
+  // gave up: they were told the outcome is not known, and nothing changed.
+  ASSERT_EQ(kill(static_cast<pid_t>(window->processId()), SIGCONT), 0);
+  QProcess* again = Start(QStringLiteral("pelrin"), {}, Path("runtime"));
+  ASSERT_TRUE(WaitFor([&] { return Ended(again); }, 60000));
+  EXPECT_EQ(again->exitCode(), 0) << again->readAllStandardError().toStdString();
+  EXPECT_EQ(ReadFileBytes(settings.toStdString()), before) << "the window carried out a request nobody waited for";
 }
 
 // Whatever the runtime folder, one window runs and takes pelrinctl's requests; a folder that cannot be
