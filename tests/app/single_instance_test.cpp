@@ -762,6 +762,43 @@ TEST_F(ProgramInstanceTest, AStoppedWindowTurnsEveryWaitingAskerAwayWithinItsTim
   EXPECT_EQ(ReadFileBytes(settings.toStdString()), before) << "the window carried out a request nobody waited for";
 }
 
+// The real window under a thousand connections that send nothing: it keeps a bounded number of them and
+// carries out a real command meanwhile.
+TEST_F(ProgramInstanceTest, AThousandIdleConnectionsLeaveTheWindowAnsweringWithFewDescriptors) {
+  RaiseDescriptorLimit(4096);
+  QProcess* window = StartServingWindow(Path("runtime"), Path("runtime") + QStringLiteral("/pelrin/instance.lock"));
+  ASSERT_FALSE(Ended(window));
+  const QString descriptors = QStringLiteral("/proc/%1/fd").arg(window->processId());
+  auto open = [&] { return QDir(descriptors).entryList(QDir::Files | QDir::System).size(); };
+  const qsizetype before = open();
+  std::vector<RawClient> idle;
+  for (int full = 0; idle.size() < 1000;) {
+    RawClient client(Path("runtime") + QStringLiteral("/pelrin/instance.socket"));
+    if (client.fd() >= 0) {
+      idle.push_back(std::move(client));
+    } else {
+      ASSERT_LT(++full, 100000) << "the window never took the waiting connections";
+      QTest::qSleep(1);
+    }
+  }
+  QProcess* ctl = Start(QStringLiteral("pelrinctl"), {QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("1")},
+                        Path("runtime"));
+  // The most descriptors the window held at any look, while it worked through the connections.
+  qsizetype most = before;
+  auto look = [&] { most = std::max(most, open()); };
+  ASSERT_TRUE(WaitFor([&] { look(); return Ended(ctl); }, 60000));
+  EXPECT_EQ(ctl->exitCode(), 0) << ctl->readAllStandardError().toStdString();
+  // Every connection past the window's limit was told so and closed.
+  auto refused = [&] {
+    look();
+    return std::count_if(idle.begin(), idle.end(), [](RawClient& client) { return client.Closed(); });
+  };
+  EXPECT_TRUE(WaitFor([&] { return refused() >= 1000 - 32; }, 60000)) << refused() << " refused";
+  // 32 connections, a newcomer taken before the oldest makes room, and the files of the command's save.
+  EXPECT_LE(most - before, 40) << "descriptors of the window: " << before << " before, at most " << most;
+  EXPECT_FALSE(Ended(window)) << window->readAllStandardError().toStdString();
+}
+
 // Whatever the runtime folder, one window runs and takes pelrinctl's requests; a folder that cannot be
 // made private keeps the window from starting, with one line.
 TEST_F(ProgramInstanceTest, EveryRuntimeFolderLeadsToOneWindowOrARefusalToStart) {
