@@ -5,6 +5,7 @@
 #include <QFile>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,7 +136,7 @@ void SingleInstance::Accept() {
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) PauseAccepts();
       return;  // nothing more waiting
     }
-    if (clients_.size() >= limits_.clients) {
+    if (clients_.size() >= ClientLimit()) {
       // The oldest connection that has not sent its request yet makes room; when every place waits for
       // an answer, the newcomer is told so.
       int oldest = -1;
@@ -159,6 +160,14 @@ void SingleInstance::Accept() {
                      [this, fd] { Read(fd); });
     ArmIdleTimer();
   }
+}
+
+std::size_t SingleInstance::ClientLimit() const {
+  // Connections never take more than a quarter of the descriptors the process may open: the window's own
+  // files, its display and its devices keep the rest, however many connections wait.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return limits_.clients;
+  return std::max<std::size_t>(1, std::min<std::size_t>(limits_.clients, limit.rlim_cur / 4));
 }
 
 void SingleInstance::Read(int fd) {

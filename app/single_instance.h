@@ -32,8 +32,9 @@ class SingleInstance {
 
   // What the socket's askers may take of the window.
   struct Limits {
-    // Connections at once. One more takes the place of the oldest that has not sent its whole request
-    // yet (which is told "busy" and closed), or is told so itself when every place waits for an answer.
+    // Connections at once, and never more than a quarter of the process's descriptor limit. One more takes
+    // the place of the oldest that has not sent its whole request yet (which is told "busy" and closed),
+    // or is told so itself when every place waits for an answer.
     std::size_t clients = 32;
     // A connection must send its whole request within this, and take its answer within this once written.
     std::chrono::milliseconds idle{5000};
@@ -103,6 +104,7 @@ class SingleInstance {
     std::unique_ptr<QSocketNotifier> readable;
     std::unique_ptr<QSocketNotifier> writable;
   };
+  std::size_t ClientLimit() const;
   void Accept();
   void PauseAccepts();
   void Read(int fd);

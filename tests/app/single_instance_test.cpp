@@ -762,41 +762,61 @@ TEST_F(ProgramInstanceTest, AStoppedWindowTurnsEveryWaitingAskerAwayWithinItsTim
   EXPECT_EQ(ReadFileBytes(settings.toStdString()), before) << "the window carried out a request nobody waited for";
 }
 
-// The real window under a thousand connections that send nothing: it keeps a bounded number of them and
-// carries out a real command meanwhile.
+// The real window under a thousand connections that send nothing, with the usual descriptor limit and a
+// small one: it keeps a bounded number of them, and descriptors for its own work, and carries out a real
+// command meanwhile.
 TEST_F(ProgramInstanceTest, AThousandIdleConnectionsLeaveTheWindowAnsweringWithFewDescriptors) {
-  RaiseDescriptorLimit(4096);
-  QProcess* window = StartServingWindow(Path("runtime"), Path("runtime") + QStringLiteral("/pelrin/instance.lock"));
-  ASSERT_FALSE(Ended(window));
-  const QString descriptors = QStringLiteral("/proc/%1/fd").arg(window->processId());
-  auto open = [&] { return QDir(descriptors).entryList(QDir::Files | QDir::System).size(); };
-  const qsizetype before = open();
-  std::vector<RawClient> idle;
-  for (int full = 0; idle.size() < 1000;) {
-    RawClient client(Path("runtime") + QStringLiteral("/pelrin/instance.socket"));
-    if (client.fd() >= 0) {
-      idle.push_back(std::move(client));
-    } else {
-      ASSERT_LT(++full, 100000) << "the window never took the waiting connections";
-      QTest::qSleep(1);
+  for (const rlim_t windowLimit : {rlim_t{4096}, rlim_t{40}}) {
+    SCOPED_TRACE("descriptor limit " + std::to_string(windowLimit));
+    // The window inherits the limit; this process then needs room for its thousand connections.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = std::min(windowLimit, limit.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    QProcess* window = Start(QStringLiteral("pelrin"), {}, Path("runtime"));
+    ASSERT_TRUE(window->waitForStarted(60000));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    RaiseDescriptorLimit(4096);
+    ASSERT_TRUE(WaitFor([&] { return Ended(window) || LockHeld(Path("runtime") + QStringLiteral("/pelrin/instance.lock")); }, 60000));
+    ASSERT_FALSE(Ended(window)) << window->readAllStandardError().toStdString();
+    QProcess* second = Start(QStringLiteral("pelrin"), {}, Path("runtime"));
+    ASSERT_TRUE(WaitFor([&] { return Ended(second); }, 60000));
+    ASSERT_EQ(second->exitCode(), 0) << "the window takes requests: " << second->readAllStandardError().toStdString();
+
+    const QString descriptors = QStringLiteral("/proc/%1/fd").arg(window->processId());
+    auto open = [&] { return QDir(descriptors).entryList(QDir::Files | QDir::System).size(); };
+    const qsizetype before = open();
+    std::vector<RawClient> idle;
+    for (int full = 0; idle.size() < 1000;) {
+      RawClient client(Path("runtime") + QStringLiteral("/pelrin/instance.socket"));
+      if (client.fd() >= 0) {
+        idle.push_back(std::move(client));
+      } else {
+        ASSERT_LT(++full, 100000) << "the window never took the waiting connections";
+        QTest::qSleep(1);
+      }
     }
+    QProcess* ctl = Start(QStringLiteral("pelrinctl"), {QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("1")},
+                          Path("runtime"));
+    // The most descriptors the window held at any look, while it worked through the connections.
+    qsizetype most = before;
+    auto look = [&] { most = std::max(most, open()); };
+    ASSERT_TRUE(WaitFor([&] { look(); return Ended(ctl); }, 60000));
+    EXPECT_EQ(ctl->exitCode(), 0) << ctl->readAllStandardError().toStdString();
+    // Every connection past the window's limit was told so and closed.
+    auto refused = [&] {
+      look();
+      return std::count_if(idle.begin(), idle.end(), [](RawClient& client) { return client.Closed(); });
+    };
+    EXPECT_TRUE(WaitFor([&] { return refused() >= 1000 - 32; }, 60000)) << refused() << " refused";
+    // 32 connections, a newcomer taken before the oldest makes room, and the files of the command's save.
+    EXPECT_LE(most - before, 40) << "descriptors of the window: " << before << " before, at most " << most;
+    EXPECT_LT(most, static_cast<qsizetype>(windowLimit));
+    EXPECT_FALSE(Ended(window)) << window->readAllStandardError().toStdString();
+    window->terminate();
+    ASSERT_TRUE(WaitFor([&] { return Ended(window); }, 60000));
   }
-  QProcess* ctl = Start(QStringLiteral("pelrinctl"), {QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("1")},
-                        Path("runtime"));
-  // The most descriptors the window held at any look, while it worked through the connections.
-  qsizetype most = before;
-  auto look = [&] { most = std::max(most, open()); };
-  ASSERT_TRUE(WaitFor([&] { look(); return Ended(ctl); }, 60000));
-  EXPECT_EQ(ctl->exitCode(), 0) << ctl->readAllStandardError().toStdString();
-  // Every connection past the window's limit was told so and closed.
-  auto refused = [&] {
-    look();
-    return std::count_if(idle.begin(), idle.end(), [](RawClient& client) { return client.Closed(); });
-  };
-  EXPECT_TRUE(WaitFor([&] { return refused() >= 1000 - 32; }, 60000)) << refused() << " refused";
-  // 32 connections, a newcomer taken before the oldest makes room, and the files of the command's save.
-  EXPECT_LE(most - before, 40) << "descriptors of the window: " << before << " before, at most " << most;
-  EXPECT_FALSE(Ended(window)) << window->readAllStandardError().toStdString();
 }
 
 // Whatever the runtime folder, one window runs and takes pelrinctl's requests; a folder that cannot be
