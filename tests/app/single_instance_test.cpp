@@ -655,6 +655,34 @@ TEST_F(InstanceLimitsTest, AnAskerWaitsWhileTheWindowReportsProgressAndGivesUpOn
   EXPECT_EQ(failure, InstanceExchangeFailure::kTimedOut);
 }
 
+// A window whose queue of connections is full (stopped, or taking none) makes the asker give up after its
+// connect time rather than block in connect().
+TEST_F(InstanceLimitsTest, AFullQueueOfConnectionsEndsTheAskersWaitInTime) {
+  const QString folder = root_.path() + QStringLiteral("/full");
+  ASSERT_EQ(mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+  const std::string path = QFile::encodeName(folder + QStringLiteral("/instance.socket")).toStdString();
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 0), 0);  // never accepts
+  std::vector<RawClient> queued;
+  while (true) {
+    RawClient client(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (client.fd() < 0) break;
+    queued.push_back(std::move(client));
+    ASSERT_LT(queued.size(), 100u);
+  }
+  InstanceExchangeFailure failure = InstanceExchangeFailure::kNone;
+  auto asked = std::async(std::launch::async, [&] { return ExchangeInstanceLine(path, "restore", 300, 300, &failure); });
+  const bool ended = WaitFor([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+  close(listener);  // frees an asker stuck in connect()
+  ASSERT_TRUE(ended) << "the asker blocked in connect()";
+  EXPECT_EQ(asked.get(), std::nullopt);
+  EXPECT_EQ(failure, InstanceExchangeFailure::kTimedOut);
+}
+
 // The real programs with an environment of the test's making: a config, home, runtime and temporary
 // folder of their own.
 class ProgramInstanceTest : public ::testing::Test {
