@@ -697,7 +697,8 @@ class ProgramInstanceTest : public ::testing::Test {
   }
   void TearDown() override {
     for (auto& process : processes_) {
-      kill(static_cast<pid_t>(process->processId()), SIGCONT);
+      // An ended process has id 0, which would signal this whole process group.
+      if (process->processId() > 0) kill(static_cast<pid_t>(process->processId()), SIGCONT);
       process->kill();
       process->waitForFinished(10000);
     }
@@ -762,7 +763,13 @@ TEST_F(ProgramInstanceTest, AStoppedWindowTurnsEveryWaitingAskerAwayWithinItsTim
   const QString settings = Path("config") + QStringLiteral("/KorvexData20240419A/config/config.ini");
   const std::optional<std::string> before = ReadFileBytes(settings.toStdString());
   ASSERT_TRUE(before.has_value());
+  ASSERT_GT(window->processId(), 0);
   ASSERT_EQ(kill(static_cast<pid_t>(window->processId()), SIGSTOP), 0);
+  auto state = [&] {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(window->processId()));
+    return stat.open(QIODevice::ReadOnly) ? stat.readAll().split(')').value(1).trimmed().left(1) : QByteArray("?");
+  };
+  ASSERT_TRUE(WaitFor([&] { return state() == "T"; }, 60000)) << "the window did not stop: " << state().toStdString();
 
   std::vector<QProcess*> askers;
   for (int i = 0; i < 14; ++i) {
@@ -772,6 +779,8 @@ TEST_F(ProgramInstanceTest, AStoppedWindowTurnsEveryWaitingAskerAwayWithinItsTim
   for (int i = 0; i < 2; ++i) askers.push_back(Start(QStringLiteral("pelrin"), {}, Path("runtime")));
   // Each gives up after ten silent seconds; a minute is room for a loaded machine.
   ASSERT_TRUE(WaitFor([&] { return std::all_of(askers.begin(), askers.end(), Ended); }, 60000));
+  ASSERT_FALSE(Ended(window)) << window->readAllStandardError().toStdString();
+  EXPECT_EQ(state(), "T");
   for (QProcess* asker : askers) {
     const std::string err = asker->readAllStandardError().toStdString();
     EXPECT_EQ(asker->exitStatus(), QProcess::NormalExit) << err;
