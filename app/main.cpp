@@ -27,8 +27,10 @@
 
 namespace {
 
-// How long a second start waits for the running window to answer.
-constexpr int kRestoreWaitMs = 800;
+// How long a second start waits for the running window to say something: a window at work on a request
+// keeps sending progress lines, and one still starting takes its queued requests once it is built, so
+// only a stopped or hung window runs into this.
+constexpr int kRestoreWaitMs = 10000;
 
 int Fail(const QString& message) {
   QTextStream(stderr) << "pelrin: " << message << '\n';
@@ -68,10 +70,35 @@ int main(int argc, char** argv) {
 
   // A second start brings the running window forward and ends before it reads or writes any file, and
   // before it connects to the display.
+  // A start that cannot tell whether a window runs does not run: two windows would undo each other's saves.
   pelrin::app::SingleInstance instance(pelrin::app::DefaultInstanceFolder());
-  if (instance.Claim() == pelrin::app::SingleInstance::Role::kSecond) {
-    instance.Send(pelrin::app::kRestoreRequest, kRestoreWaitMs);
-    return 0;
+  switch (instance.Claim()) {
+    case pelrin::app::SingleInstance::Role::kUnavailable:
+      return Fail(QStringLiteral("cannot use the instance folder %1: %2; set XDG_RUNTIME_DIR to a folder of yours "
+                                 "that only you can enter")
+                      .arg(pelrin::app::DefaultInstanceFolder(), QString::fromStdString(instance.Problem())));
+    case pelrin::app::SingleInstance::Role::kSecond: {
+      using Outcome = pelrin::app::SingleInstance::Outcome;
+      Outcome outcome = Outcome::kAnswered;
+      const QByteArray answer = instance.Send(pelrin::app::kRestoreRequest, kRestoreWaitMs, &outcome);
+      if (outcome == Outcome::kAnswered && answer == "ok") return 0;
+      if (outcome == Outcome::kNobodyListens) {
+        return Fail(QStringLiteral("a pelrin window runs already but takes no requests at %1; it was not brought forward")
+                        .arg(instance.SocketPath()));
+      }
+      if (outcome == Outcome::kTimedOut) {
+        return Fail(QStringLiteral("a pelrin window runs already but did not answer (it may be stopped or hung); "
+                                   "it was not brought forward"));
+      }
+      return Fail(QStringLiteral("a pelrin window runs already and did not come forward: %1")
+                      .arg(QString::fromUtf8(answer).section(QLatin1Char('\t'), -1)));
+    }
+    case pelrin::app::SingleInstance::Role::kFirst:
+      if (!instance.Listening()) {
+        QTextStream(stderr) << "pelrin: the window takes no requests (" << QString::fromStdString(instance.Problem())
+                            << "); pelrinctl refuses to change the settings while it runs\n";
+      }
+      break;
   }
 
   pelrin::app::CPelrinDlg* window = nullptr;

@@ -17,8 +17,11 @@
 namespace pelrin::cli {
 namespace {
 
-// The window answers at once; a window stuck in a modal dialog still answers within this.
-constexpr int kAnswerWaitMs = 10000;
+// The window answers at once, and sends a progress line each second while a long command runs: this is
+// how long it may stay silent, not how long a command may take.
+constexpr int kSilenceMs = 10000;
+// How long a full queue of connections (a stopped window) is waited out.
+constexpr int kConnectWaitMs = 5000;
 
 }  // namespace
 
@@ -46,19 +49,21 @@ std::optional<ForwardedOutcome> ParseWindowAnswer(const std::string& line) {
 }
 
 std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& request) {
-  // Only a private folder of this user: anything else may be another user's trap.
-  if (!PrivateInstanceFolder(InstanceFolder(), false)) return std::nullopt;
   std::string line;
   for (const std::string& field : request) {
     if (field.find_first_of("\t\n") != std::string::npos) return ForwardedOutcome{2, {}, "a tab or line break in an argument"};
     if (!line.empty()) line += '\t';
     line += field;
   }
-  bool timedOut = false;
-  const std::optional<std::string> answer = ExchangeInstanceLine(WindowSocketPath(), line, kAnswerWaitMs, &timedOut);
+  InstanceExchangeFailure failure = InstanceExchangeFailure::kNone;
+  const std::optional<std::string> answer =
+      ExchangeInstanceLine(WindowSocketPath(), line, kSilenceMs, kConnectWaitMs, &failure);
   if (!answer) {
-    if (!timedOut) return std::nullopt;
-    return ForwardedOutcome{1, {}, "the running pelrin window did not answer"};
+    if (failure == InstanceExchangeFailure::kNobodyListens) return std::nullopt;
+    // Not a failure of the command: the window may still carry it out.
+    return ForwardedOutcome{1, {},
+                            "the running pelrin window did not answer (it may be stopped or hung); whether it "
+                            "carries out the command is not known"};
   }
   if (std::optional<ForwardedOutcome> outcome = ParseWindowAnswer(*answer)) return outcome;
   return ForwardedOutcome{1, {}, "the running pelrin window does not know this command; close it to run the command"};

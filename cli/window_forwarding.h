@@ -18,11 +18,13 @@ struct ForwardedOutcome {
 // texts written as \\, \t and \n. None when the line is not of that shape.
 std::optional<ForwardedOutcome> ParseWindowAnswer(const std::string& line);
 
-// The window's socket: $XDG_RUNTIME_DIR/pelrin/instance.socket, or the user's own folder in /tmp.
+// The window's socket (InstanceSocketPath of InstanceFolder).
 std::string WindowSocketPath();
 
 // Sends the request (fields joined by tabs, one line) to the running window. None when no window of this
-// user listens, or its folder is not the user's own and private.
+// user listens, or its folder is not the user's own and private. The window may take as long as it keeps
+// reporting progress; one that stays silent for 10 s ends the command with status 1 and a line that says
+// the outcome is not known (a stopped window may still carry the command out once it runs again).
 std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& request);
 
 // Has the running window carry out the request: false when no window runs. When it ran, its texts go to

@@ -139,7 +139,7 @@ class NodeServer {
     std::string line;
     for (;;) {
       pollfd fd{replies_, POLLIN, 0};
-      if (::poll(&fd, 1, 10000) != 1) return {};
+      if (::poll(&fd, 1, 60000) != 1) return {};  // generous: the server shares a loaded machine
       char c = 0;
       if (::read(replies_, &c, 1) != 1) return {};
       if (c == '\n') return line;

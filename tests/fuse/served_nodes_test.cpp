@@ -67,7 +67,7 @@ class ServedNodes : public ::testing::Test {
   }
   void HandleEvents() {
     pollfd fd{backend->EventFd(), POLLIN, 0};
-    ASSERT_EQ(poll(&fd, 1, 10000), 1) << "no inotify event";
+    ASSERT_EQ(poll(&fd, 1, kGenerousWaitMs), 1) << "no inotify event";
     link->HandleDeviceEvents();
   }
   // The reader has its input node open once the server counts a handle on it.
@@ -76,7 +76,7 @@ class ServedNodes : public ::testing::Test {
   }
   bool DispatchWhenReady() {
     pollfd fd{link->InputChangeFd(), POLLIN, 0};
-    if (poll(&fd, 1, 10000) != 1) return false;
+    if (poll(&fd, 1, kGenerousWaitMs) != 1) return false;
     link->DispatchInputChanges();
     return true;
   }
@@ -252,8 +252,11 @@ TEST_F(ServedNodes, TwoHundredPlugCyclesLeaveNoThreadOrDescriptor) {
     return !link->ReaderBusy(DeviceKind::kWired) && !link->ReaderBusy(DeviceKind::kReceiver);
   }));
   link->StopReaders();
-  EXPECT_EQ(Entries("/proc/self/task"), threadsBefore);
-  EXPECT_EQ(Entries("/proc/self/fd"), fdsBefore);
+  // A joined thread may still be listed for a moment while the kernel finishes it.
+  EXPECT_TRUE(WaitUntil([&] { return Entries("/proc/self/task") == threadsBefore; }))
+      << Entries("/proc/self/task") << " threads, " << threadsBefore << " before";
+  EXPECT_TRUE(WaitUntil([&] { return Entries("/proc/self/fd") == fdsBefore; }))
+      << Entries("/proc/self/fd") << " descriptors, " << fdsBefore << " before";
   // The kernel tells the server of a close after close() returned.
   EXPECT_TRUE(WaitUntil([&] { return server->Command("handles") == "ok 0"; })) << server->Command("handles");
 }

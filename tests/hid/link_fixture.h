@@ -54,10 +54,12 @@ struct RecordingFirmware : hid::SimulatedFirmware {
   }
 };
 
-// Readers run on their own threads; wait for them with a generous limit rather than a fixed sleep.
+// Readers run on their own threads; wait for them with a generous limit rather than a fixed sleep. The
+// limit holds on a loaded two-core machine: a condition that holds comes long before it.
+inline constexpr int kGenerousWaitMs = 60000;
 template <typename Predicate>
 bool WaitUntil(Predicate predicate) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerousWaitMs);
   while (!predicate()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -70,8 +70,11 @@ TEST(LinkSoak, ThousandPlugCyclesLeaveNoThreadHandleOrDescriptor) {
     endings = host.lastDeviceRemoved;
   }
   EXPECT_EQ(endings, 1000);
-  EXPECT_EQ(Entries("/proc/self/task"), threadsBefore);
-  EXPECT_EQ(Entries("/proc/self/fd"), fdsBefore);
+  // A joined thread may still be listed for a moment while the kernel finishes it.
+  EXPECT_TRUE(WaitUntil([&] { return Entries("/proc/self/task") == threadsBefore; }))
+      << Entries("/proc/self/task") << " threads, " << threadsBefore << " before";
+  EXPECT_TRUE(WaitUntil([&] { return Entries("/proc/self/fd") == fdsBefore; }))
+      << Entries("/proc/self/fd") << " descriptors, " << fdsBefore << " before";
 }
 
 }  // namespace

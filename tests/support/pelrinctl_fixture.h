@@ -39,6 +39,10 @@ class PelrinctlTest : public ::testing::Test {
               ("pelrinctl-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "work");
+    // Its own runtime folder, private as a session's is: a pelrin window the developer runs never takes
+    // the test's commands.
+    std::filesystem::create_directories(folder_ / "run");
+    std::filesystem::permissions(folder_ / "run", std::filesystem::perms::owner_all);
     hidrawFolder_ = folder_ / "no-devices";
     std::filesystem::create_directories(hidrawFolder_);
   }
@@ -67,7 +71,6 @@ class PelrinctlTest : public ::testing::Test {
     const std::string xdg = "XDG_CONFIG_HOME=" + Root().string();
     const std::string home = "HOME=" + (folder_ / "home").string();
     const std::string hidraw = "PELRIN_HIDRAW_DIR=" + hidrawFolder_.string();
-    // Its own (empty) runtime folder: a pelrin window the developer runs never takes the test's commands.
     const std::string runtime = "XDG_RUNTIME_DIR=" + (folder_ / "run").string();
     std::vector<char*> argv{const_cast<char*>(PELRINCTL)};
     for (auto& arg : args) argv.push_back(arg.data());
