@@ -640,11 +640,12 @@ bool CPelrinDlg::RunBusyJob(std::function<std::function<void()>()> job) {
   auto* progress = new CProgressBarDlg(Ui(), Text(kProgressCaptionEntry), QString(), this);
   progress->SetDeleteOnEnd(true);
   progress->HoldUntilFinished();
-  progress->setWindowModality(Qt::WindowModal);
   progress->ShowModeless();
   busyProgress_ = progress;
+  setEnabled(false);
   files_.Run<std::function<void()>>(std::move(job), [this](std::function<void()> finish) {
     busyJob_ = false;
+    setEnabled(true);
     if (busyProgress_ != nullptr) busyProgress_->Finish();
     if (finish) finish();
   });

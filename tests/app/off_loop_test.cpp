@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "app/macro_manager_dlg.h"
 #include "app/main_ids.h"
 #include "app/progress_dlg.h"
 #include "app/remote_commands.h"
@@ -196,6 +197,7 @@ TEST_F(OffLoopTest, AForwardedLibraryImportRunsOffTheLoopAndASecondJobIsRefusedM
   ASSERT_FALSE(first.has_value()) << first->toStdString();
   EXPECT_TRUE(window_->BusyWithFiles());
   EXPECT_TRUE(ProgressShown()) << "the window shows that it is busy";
+  EXPECT_FALSE(window_->isEnabled()) << "and takes no input: the library stays as the job found it";
   // A second job, and any other change of the files, is turned away with the busy status until it ends.
   for (const QByteArray& second : {import, QByteArray("profile-select\t0")}) {
     std::optional<QByteArray> refused;
@@ -209,6 +211,7 @@ TEST_F(OffLoopTest, AForwardedLibraryImportRunsOffTheLoopAndASecondJobIsRefusedM
   ASSERT_TRUE(WaitFor([&] { return first.has_value(); }, 15000));
   EXPECT_EQ(*first, "0\t\t");
   EXPECT_FALSE(window_->BusyWithFiles());
+  EXPECT_TRUE(window_->isEnabled());
   EXPECT_TRUE(WaitFor([] { return !ProgressShown(); })) << "the progress window closes once the job ended";
   for (MacroLibrary* library : {&session_->library(), static_cast<MacroLibrary*>(nullptr)}) {
     MacroLibrary saved;
@@ -224,6 +227,33 @@ TEST_F(OffLoopTest, AForwardedLibraryImportRunsOffTheLoopAndASecondJobIsRefusedM
   Send("profile-select\t0", again);
   ASSERT_TRUE(WaitFor([&] { return again.has_value(); }, 8000));
   EXPECT_TRUE(again->startsWith("0\t")) << again->toStdString();
+}
+
+TEST_F(OffLoopTest, ClosingTheMacroManagerWithTheLockHeldElsewhereHandsTheLibraryToTheWindowsSave) {
+  const std::filesystem::path libraryFile = ConfigFolder() / kLibraryFileName;
+  const std::string before = ReadBytes(libraryFile);
+  LockHeldElsewhere other(ConfigFolder());
+  ASSERT_TRUE(other.held());
+  CMacroManagerDlg manager({&session_->library(), &context_, &Model().CurrentRecord(), libraryFile, Model().language,
+                            false, [this] { window_->SaveLibraryLater(); }, [this] { return !window_->Files().Idle(); }},
+                           window_.get());
+  manager.ShowModeless();
+  ASSERT_TRUE(WaitFor([&] { return manager.isVisible(); }));
+  ASSERT_TRUE(NewMacro(session_->library(), kNoLocation, u"Kept").Succeeded());
+
+  LoopProbe probe;
+  manager.Close();
+  EXPECT_FALSE(manager.isVisible());
+  EXPECT_TRUE(manager.HandedToWindowSave());
+  EXPECT_FALSE(manager.SaveFailure().has_value()) << "not a failure: the window's save writes it";
+  ASSERT_TRUE(WaitFor([&] { return probe.ticks >= kTurns && window_->Saving(); }, 8000));
+  EXPECT_EQ(ReadBytes(libraryFile), before) << "nothing is written without the lock";
+
+  other.Release();
+  ASSERT_TRUE(WaitFor([&] { return !window_->SavePending() && !window_->LibrarySavePending(); }, 15000));
+  MacroLibrary saved;
+  ASSERT_TRUE(ReadLibraryFile(libraryFile, saved).ok);
+  EXPECT_TRUE(FindItemByPath(saved, "Kept").has_value());
 }
 
 // Logout, a signal or the tray's Exit while a save waits on the lock: the ending waits for it, then writes
