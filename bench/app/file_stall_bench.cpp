@@ -176,6 +176,10 @@ int main(int argc, char** argv) {
   window.ShowModeless();
   const fs::path config = program.folders().config;
 
+  // The start-up (discovery, the first pass, the first paints) is over before anything is measured.
+  static_cast<void>(LongestStallMs([start = std::chrono::steady_clock::now()] {
+    return std::chrono::steady_clock::now() - start > std::chrono::seconds(1);
+  }));
   const double idleMs = LongestStallMs([start = std::chrono::steady_clock::now(), &arguments] {
     return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(arguments.holdMs);
   });
