@@ -69,8 +69,10 @@ bool Read(int argc, char** argv, Arguments& out) {
   return out.holdMs > 0;
 }
 
-// The largest gap between ticks of a 1 ms timer while the event loop runs until `done`.
-double LongestStallMs(const std::function<bool()>& done, int timeoutMs = 120000) {
+// The largest gap between ticks of a 1 ms timer while the event loop runs `start` (from the loop itself, so
+// that a call that blocks is measured too) and then runs until `done`.
+double LongestStallMs(const std::function<bool()>& done, const std::function<void()>& start = {},
+                      int timeoutMs = 120000) {
   QElapsedTimer clock;
   clock.start();
   qint64 last = clock.nsecsElapsed();
@@ -84,6 +86,7 @@ double LongestStallMs(const std::function<bool()>& done, int timeoutMs = 120000)
     last = now;
   });
   probe.start();
+  if (start) QTimer::singleShot(0, start);
   while (!done() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   worst = std::max(worst, clock.nsecsElapsed() - last);
   if (!done()) std::fprintf(stderr, "file_stall_bench: timed out\n");
@@ -192,17 +195,17 @@ int main(int argc, char** argv) {
     program.model().CurrentRecord().SetValue(kProfileName, u"Stall bench");
     LockHeldElsewhere other(config);
     QTimer::singleShot(arguments.holdMs, [&other] { other.Release(); });
-    window.OnSave();
-    saveMs = LongestStallMs([&] { return other.release < 0 && ReadBytes(slot) != before; });
+    saveMs = LongestStallMs([&] { return other.release < 0 && ReadBytes(slot) != before; }, [&window] { window.OnSave(); });
   }
 
   // A forwarded import of a large library.
   const fs::path big = WriteLibrary(fs::path(home.path().toStdString()) / "big.mbf", arguments);
   const auto bytes = fs::file_size(big);
   std::optional<QByteArray> answer;
-  app::AnswerInstanceRequest(window, program, "macros-import\t" + QByteArray::fromStdString(big.string()) + "\tbig.mbf\t",
-                             [&answer](const QByteArray& text) { answer = text; });
-  const double importMs = LongestStallMs([&] { return answer.has_value(); });
+  const QByteArray request = "macros-import\t" + QByteArray::fromStdString(big.string()) + "\tbig.mbf\t";
+  const double importMs = LongestStallMs([&] { return answer.has_value(); }, [&] {
+    app::AnswerInstanceRequest(window, program, request, [&answer](const QByteArray& text) { answer = text; });
+  });
   const int imported = CountMacros(program.library());
 
   std::printf("machine's own stall (idle loop)        %8.1f ms\n", idleMs);
