@@ -15,6 +15,7 @@
 #include "device/encoding.h"
 #include "device/sync.h"
 #include "app/macro_dialogs.h"
+#include "app/pelrin_dlg.h"
 #include "macros/key_event.h"
 #include "macros/key_tables.h"
 #include "macros/library_file.h"
@@ -185,7 +186,9 @@ CMacroManagerDlg::CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent)
   // Compared with the library at closing: what differs is what a save has to write. A library the program
   // could not save before, or edits kept only in memory, differ from it and are written (or asked about) again.
   if (!setup_.libraryFile.empty()) {
-    const ConfigLock lock(setup_.libraryFile.parent_path());
+    // Never waited for here: saves replace the file whole, so a read without the lock finds the old or the new.
+    std::optional<ConfigLock> lock;
+    if (!setup_.filesBusy || !setup_.filesBusy()) lock.emplace(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
     static_cast<void>(ReadLibraryFile(setup_.libraryFile, fileContents_));
   }
   libraryDamaged_ = setup_.libraryDamaged;
@@ -941,7 +944,24 @@ void CMacroManagerDlg::SaveLibrary(bool closing) {
       return;
     }
   }
-  const ConfigLock lock(setup_.libraryFile.parent_path());
+  // Tried, never waited for on the event loop: a lock held elsewhere hands the write to the window's save,
+  // which waits for it on its worker. Nothing is written without it.
+  const bool busy = setup_.filesBusy && setup_.filesBusy();
+  std::optional<ConfigLock> lock;
+  if (!busy) lock.emplace(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
+  if (busy || !*lock) {
+    if (setup_.saveLater && !libraryDamaged_) {
+      handedOver_ = true;
+      setup_.saveLater();
+      return;
+    }
+    editsKeptInMemory_ = true;
+    saveFailure_ = busy ? std::string("the settings are being saved; the macro library is kept in memory")
+                        : lock->error();
+    ShowAttentionText(QString::fromStdString(*saveFailure_));
+    return;
+  }
+  handedOver_ = false;
   std::optional<std::string> failure;
   if (libraryDamaged_) {
     if (const FileResult kept = KeepDamagedFile(setup_.libraryFile); !kept) failure = kept.Message("keep");
@@ -995,8 +1015,15 @@ void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& progr
   bool reload = false;
   bool damaged = program.libraryDamaged();
   {
+    auto* window = dynamic_cast<CPelrinDlg*>(&owner);
+    std::function<void()> saveLater;
+    std::function<bool()> filesBusy;
+    if (window != nullptr) {
+      saveLater = [window] { window->SaveLibraryLater(); };
+      filesBusy = [window] { return !window->Files().Idle(); };
+    }
     CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(), file,
-                              program.model().language, damaged},
+                              program.model().language, damaged, std::move(saveLater), std::move(filesBusy)},
                              &owner);
     manager.DoModal();
     reload = manager.LibraryWritten() && !manager.SaveFailure().has_value();
@@ -1005,8 +1032,13 @@ void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& progr
   // The file is what the manager left. When it wrote nothing, or its last write failed, the library in
   // memory is at least as new as the file (edits kept only in memory included) and stays.
   if (reload) {
-    const ConfigLock lock(program.folders().config);
-    static_cast<void>(ReadLibraryFile(file, program.library()));
+    // Not waited for: held elsewhere, the library in memory is what was just written and stays.
+    auto* window = dynamic_cast<CPelrinDlg*>(&owner);
+    if (window == nullptr || window->Files().Idle()) {
+      if (const ConfigLock lock(program.folders().config, std::chrono::milliseconds(0)); lock) {
+        static_cast<void>(ReadLibraryFile(file, program.library()));
+      }
+    }
   }
   if (!damaged) program.MarkLibraryWhole();
   // Only now are the buttons' copies taken from the library: a change reported by the mouse while the

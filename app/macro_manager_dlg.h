@@ -46,6 +46,12 @@ struct MacroManagerSetup {
   // The library file did not load whole: the library holds only what could be read. Edits then replace the
   // file only when the user says so at closing, and the damaged file is kept as "<file>.bad" first.
   bool libraryDamaged = false;
+  // Where the library is written when its lock is held elsewhere: the window's save, off the event loop,
+  // which tries again until it goes through. Empty: the failure is shown and the edits stay in memory.
+  std::function<void()> saveLater = {};
+  // Whether the window's file worker has work under way (which may be waiting for the lock): the lock is then
+  // not tried here, as even trying it would wait for that job.
+  std::function<bool()> filesBusy = {};
 };
 
 // One file dialog of the macro files: save or open, its title, its filter ("mkf file(*.mkf)"), the
@@ -114,6 +120,8 @@ class CMacroManagerDlg : public CDlgBase {
   bool LibraryDamaged() const { return libraryDamaged_; }
   // The user declined to replace the damaged file: the edits live only in the library in memory.
   bool EditsKeptInMemory() const { return editsKeptInMemory_; }
+  // The lock was held elsewhere: the library was handed to the window's save rather than written here.
+  bool HandedToWindowSave() const { return handedOver_; }
 
   // The commands, as the menus and buttons run them.
   void RunTreeCommand(TreeCommand command);
@@ -211,6 +219,7 @@ class CMacroManagerDlg : public CDlgBase {
   bool libraryDamaged_ = false;
   bool libraryWritten_ = false;
   bool editsKeptInMemory_ = false;
+  bool handedOver_ = false;
 };
 
 // The main window's macro-manager button: opens the manager on the program's library modally; after it

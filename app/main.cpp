@@ -20,6 +20,7 @@
 #include "device/session/program_session.h"
 #include "pelrin/version.h"
 #include "settings/app_folder.h"
+#include "settings/config_lock.h"
 #include "settings/startup.h"
 #include "skins/font_setup.h"
 #include "ui/skin.h"
@@ -166,11 +167,12 @@ int main(int argc, char** argv) {
   // its programs to save before it ends.
   pelrin::app::EndingSignals endingSignals([&dialog] { dialog.ExitProgram(); });
   QObject::connect(&application, &QGuiApplication::commitDataRequest, &dialog, [&dialog] { dialog.SaveNow(); });
-  endingOnExit = [&window, &session] {
+  endingOnExit = [&window, &session, &dialog] {
     // No window is touched any more (the display is gone): the session finishes its frames and the
-    // files are written, a failure said on stderr.
+    // files are written, after the save under way on the file worker, a failure said on stderr.
     window = nullptr;
     session->session().Flush();
+    static_cast<void>(dialog.Files().WaitIdle(2 * pelrin::kConfigLockWait, false));
     if (const pelrin::FileResult saved = session->SaveAll(); !saved) {
       QTextStream(stderr) << "pelrin: " << QString::fromStdString(saved.Message()) << '\n';
     }

@@ -30,6 +30,8 @@
 #include "app/tray.h"
 #include "app/profile_page.h"
 #include "app/progress_dlg.h"
+#include "macros/library_file.h"
+#include "settings/config_lock.h"
 #include "settings/language.h"
 #include "settings/language_file.h"
 #include "settings/profile_defaults.h"
@@ -53,6 +55,9 @@ constexpr int kProgressAfterPassMs = 60;
 // A save that failed is tried again after a second, then twice as long each time, up to a minute.
 constexpr int kFirstSaveRetryMs = 1000;
 constexpr int kLongestSaveRetryMs = 60000;
+// How long an ending waits for the saves on the file worker: the lock's own wait, twice (the save under way
+// and the one that follows it), and the writes.
+constexpr std::chrono::milliseconds kEndingSaveBound = 2 * kConfigLockWait + std::chrono::seconds(5);
 
 QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -410,7 +415,14 @@ void CPelrinDlg::Shutdown() {
   // What was started is finished: the frames already queued reach the mouse, then the pending save runs.
   // The wait is bounded by the frames' own pauses; with the mouse gone there is nothing to wait for.
   session.Flush();
-  if (savePending_) OnSave();
+  // The save under way (waiting on the lock, perhaps) ends first, then what is pending is written; the
+  // wait is bounded by the lock's own wait and the writes.
+  if (savePending_ || saving_) {
+    if (savePending_) OnSave();
+    if (!files_.WaitIdle(kEndingSaveBound)) {
+      QTextStream(stderr) << "pelrin: the settings could not be saved before the program ended\n";
+    }
+  }
   if (tray_ != nullptr) tray_->Remove();
   KillTimer(kOnScreenDisplayTimer);
   osd_.reset();
@@ -525,11 +537,71 @@ bool CPelrinDlg::RunFactoryReset() {
 }
 
 void CPelrinDlg::OnSave() {
-  savePending_ = false;
   saveRetry_.stop();
-  const FileResult saved = program_.SaveAll();
+  // One save at a time: one asked for while another runs follows it, from the data as it is then.
+  if (saving_) {
+    saveAgain_ = true;
+    return;
+  }
+  StartSave();
+}
+
+void CPelrinDlg::SaveThen(std::function<void(const FileResult&)> done) {
+  saveWaiters_.push_back(std::move(done));
+  savePending_ = true;
+  OnSave();
+}
+
+void CPelrinDlg::SaveLibraryLater() {
+  libraryPending_ = true;
+  savePending_ = true;
+  if (!saving_ && !saveRetry_.isActive()) saveRetry_.start(saveRetryMs_ > 0 ? saveRetryMs_ : kFirstSaveRetryMs);
+}
+
+void CPelrinDlg::StartSave() {
+  savePending_ = false;
+  saveAgain_ = false;
+  saving_ = true;
+  runningWaiters_ = std::move(saveWaiters_);
+  saveWaiters_.clear();
+  // The copy is taken here, on the event loop; the worker writes it under the lock, however long the lock
+  // takes, while the window goes on answering.
+  auto settings = std::make_shared<const SettingsModel>(program_.model());
+  std::shared_ptr<MacroLibrary> library;
+  // A library that did not load whole is written only with the user's word, which the macro manager asks for.
+  if (libraryPending_ && !program_.libraryDamaged()) {
+    library = std::make_shared<MacroLibrary>();
+    CopyLibrary(program_.library(), *library);
+  }
+  libraryPending_ = false;
+  const std::filesystem::path libraryFile = program_.folders().config / kLibraryFileName;
+  files_.Run<SaveOutcome>(
+      [settings, library, libraryFile] {
+        SaveOutcome outcome;
+        const ConfigLock lock(settings->configFolder);
+        if (!lock) {
+          outcome.settings = {settings->configFolder, lock.error()};
+          if (library) outcome.library = outcome.settings;
+          return outcome;
+        }
+        outcome.settings = SaveSettingsAndProfiles(*settings);
+        if (library) outcome.library = WriteLibraryFile(libraryFile, kNoLocation, *library);
+        return outcome;
+      },
+      [this, included = library != nullptr](SaveOutcome outcome) { SaveEnded(outcome, included); });
+}
+
+void CPelrinDlg::SaveEnded(const SaveOutcome& outcome, bool libraryIncluded) {
+  saving_ = false;
+  if (libraryIncluded && !outcome.library) libraryPending_ = true;
+  const FileResult& saved = !outcome.settings ? outcome.settings : outcome.library;
+  const std::vector<std::function<void(const FileResult&)>> waiters = std::move(runningWaiters_);
+  runningWaiters_.clear();
+  for (const auto& done : waiters) done(outcome.settings);
   if (saved) {
     saveRetryMs_ = 0;
+    // What changed while this one ran follows at once.
+    if (saveAgain_ || savePending_ || !saveWaiters_.empty()) StartSave();
     return;
   }
   // The files keep the old values while the window and the mouse have the new ones: the save stays
@@ -540,6 +612,49 @@ void CPelrinDlg::OnSave() {
   if (!shutDown_) saveRetry_.start(saveRetryMs_);
   // Said once a failing streak (and again when the user closed the box and it still fails a minute on).
   if (firstFailure || saveRetryMs_ == kLongestSaveRetryMs || shutDown_) ReportSaveFailure(saved);
+  // Someone waits for a save that starts after their request: it goes now rather than at the retry.
+  if (!saveWaiters_.empty() && !shutDown_) StartSave();
+}
+
+void CPelrinDlg::DisposeOnWorker(std::shared_ptr<void> garbage) {
+  files_.Run<bool>([garbage = std::move(garbage)]() mutable {
+    garbage.reset();
+    return true;
+  }, [](bool) {});
+}
+
+bool CPelrinDlg::ImportProfileFile(int slot, const std::filesystem::path& file,
+                                   std::function<void(const ImportResult&)> done) {
+  auto copy = std::make_shared<SettingsModel>(program_.model());
+  return RunBusyJob([this, copy, slot, file, done = std::move(done)]() -> std::function<void()> {
+    auto imported = std::make_shared<ImportResult>(ImportProfile(*copy, slot, file));
+    return [this, copy, slot, imported, done] {
+      if (imported->imported) {
+        program_.model().profiles[static_cast<std::size_t>(slot)] = copy->profiles[static_cast<std::size_t>(slot)];
+        ProfileReplaced(slot);
+      }
+      done(*imported);
+    };
+  });
+}
+
+bool CPelrinDlg::RunBusyJob(std::function<std::function<void()>()> job) {
+  if (busyJob_) return false;
+  busyJob_ = true;
+  // The window shows that it is busy and takes no input meanwhile: nothing the job reads changes beneath it.
+  auto* progress = new CProgressBarDlg(Ui(), Text(kProgressCaptionEntry), QString(), this);
+  progress->SetDeleteOnEnd(true);
+  progress->HoldUntilFinished();
+  progress->ShowModeless();
+  busyProgress_ = progress;
+  setEnabled(false);
+  files_.Run<std::function<void()>>(std::move(job), [this](std::function<void()> finish) {
+    busyJob_ = false;
+    setEnabled(true);
+    if (busyProgress_ != nullptr) busyProgress_->Finish();
+    if (finish) finish();
+  });
+  return true;
 }
 
 void CPelrinDlg::ReportSaveFailure(const FileResult& saved) {

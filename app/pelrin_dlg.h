@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/file_worker.h"
 #include "app/main_layout.h"
 #include "app/progress_dlg.h"
 #include "app/session/session_driver.h"
@@ -58,6 +59,27 @@ class CPelrinDlg : public CDlgBase {
   // The deferred save. One that fails is tried again, less often each time, until it goes through; the
   // user hears of it at once.
   void OnSave();
+  // A save of the settings and the profiles that starts after this call (it waits for one under way);
+  // `done` gets its result on the event loop. A failure stays pending and is tried again like any other.
+  void SaveThen(std::function<void(const FileResult&)> done);
+  // The macro library in memory could not be written (its lock was held): the next save writes it too.
+  void SaveLibraryLater();
+  bool LibrarySavePending() const { return libraryPending_; }
+  // A big file job (a library import) on the file worker, with the progress window held over the window
+  // until it ends. The job returns what to do on the event loop once it ended. False, and nothing is run,
+  // while another is under way.
+  bool RunBusyJob(std::function<std::function<void()>()> job);
+  bool BusyWithFiles() const { return busyJob_; }
+  // Imports a profile file into `slot` as a busy job (see ImportProfile): read, written and saved from a copy
+  // of the settings on the worker; the slot is replaced in the window once its file holds it, then `done`
+  // runs. False, and nothing is run, while another busy job is under way.
+  bool ImportProfileFile(int slot, const std::filesystem::path& file, std::function<void(const ImportResult&)> done);
+  // Lets `garbage` (a big library that was replaced) go on the worker, after the jobs before.
+  void DisposeOnWorker(std::shared_ptr<void> garbage);
+  // Saves and big file jobs run here, never on the event loop.
+  FileWorker& Files() { return files_; }
+  // A save is under way on the file worker.
+  bool Saving() const { return saving_; }
   // Shows a failed save in an attention box (one at a time); while the window is hidden in the tray as a
   // desktop notification (or in the box once the window is back); on stderr once the window is gone.
   void ReportSaveFailure(const FileResult& saved);
@@ -115,7 +137,8 @@ class CPelrinDlg : public CDlgBase {
   // State the tests and the program look at.
   int ActiveCount() const { return activeCount_; }
   bool WindowShown() const { return windowShown_; }
-  bool SavePending() const { return savePending_; }
+  // Changes the files do not hold yet: pending, or being written.
+  bool SavePending() const { return savePending_ || saving_; }
   // How long until a failed save is tried again; 0 when no save is failing.
   int SaveRetryDelayMs() const { return saveRetryMs_; }
   const RadioSelection& Radios() const { return radios_; }
@@ -181,6 +204,12 @@ class CPelrinDlg : public CDlgBase {
   void ShowSupportLine();
   void ShowFailureBox(const QString& message);
   void TellUser(const QString& message);
+  struct SaveOutcome {
+    FileResult settings;
+    FileResult library;
+  };
+  void StartSave();
+  void SaveEnded(const SaveOutcome& outcome, bool libraryIncluded);
 
   AppContext& context_;
   ProgramSession& program_;
@@ -217,6 +246,16 @@ class CPelrinDlg : public CDlgBase {
   std::unique_ptr<ProfilePage> profiles_;
   std::unique_ptr<AssignmentPage> assignments_;
   QPointer<CProgressBarDlg> progress_;
+  QPointer<CProgressBarDlg> busyProgress_;
+  // The save path: one save at a time on the worker, from a copy taken on the event loop.
+  bool saving_ = false;
+  bool saveAgain_ = false;      // asked for while one ran: another follows
+  bool libraryPending_ = false;  // the library in memory is newer than its file
+  bool busyJob_ = false;
+  std::vector<std::function<void(const FileResult&)>> saveWaiters_;    // for the next save
+  std::vector<std::function<void(const FileResult&)>> runningWaiters_;  // for the save under way
+  // Last, so that it goes first: no job's `done` runs on a window that is going.
+  FileWorker files_;
 };
 
 // Where the system's mouse settings are: the first panel of the usual desktops that is installed, the

@@ -116,12 +116,11 @@ void ProfilePage::ShowAttention(const QString& title, const QString& text) {
 
 void ProfilePage::AfterListChange() {
   SettingsModel& model = program_.model();
-  const ConfigLock lock(model.configFolder);
-  FileResult saved = SaveCurrentProfile(model);
-  if (const FileResult profiles = WriteAllProfiles(model); saved && !profiles) saved = profiles;
+  model.appSettings.SetCurrentProfile(model.currentSlot);
   window_.LoadPageSettings();
-  // The change stands in memory and is saved again with the next save; the user hears that this one failed.
-  if (!saved) ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(saved.Message()));
+  // Written by the window's save, under the lock and off the event loop. The change stands in memory and
+  // is saved again until it goes through; the user hears that this one failed.
+  window_.SaveThen([this](const FileResult& saved) { window_.ReportSaveFailure(saved); });
 }
 
 // ---- the operations ----
@@ -186,19 +185,19 @@ void ProfilePage::Import(int slot) {
   if (!IsValidSlot(slot)) return;
   const QString path = chooseFile(false, Text(kImportCaptionEntry));
   if (path.isEmpty()) return;
-  const ImportResult imported = ImportProfile(program_.model(), slot, path.toStdU16String());
-  if (!imported.imported) {
-    const ProfileReadResult& result = imported.read;
-    QString why = result ? QString::fromStdString(imported.save.Message()) : QString::fromStdString(result.reason);
-    if (!result && result.line > 0) why += QStringLiteral(" (line %1)").arg(result.line);
-    ShowAttention(Text(kAttentionTitleEntry),
-                  QStringLiteral("%1 was not imported: %2. Nothing was changed.")
-                      .arg(QFileInfo(path).fileName(), why));
-    return;
-  }
-  // Imported into the current profile, the settings reach the mouse at once.
-  window_.ProfileReplaced(slot);
-  if (!imported.save) ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(imported.save.Message()));
+  // Read and written on the window's file worker, which waits for the lock there.
+  window_.ImportProfileFile(slot, path.toStdU16String(), [this, path](const ImportResult& imported) {
+    if (!imported.imported) {
+      const ProfileReadResult& result = imported.read;
+      QString why = result ? QString::fromStdString(imported.save.Message()) : QString::fromStdString(result.reason);
+      if (!result && result.line > 0) why += QStringLiteral(" (line %1)").arg(result.line);
+      ShowAttention(Text(kAttentionTitleEntry),
+                    QStringLiteral("%1 was not imported: %2. Nothing was changed.").arg(QFileInfo(path).fileName(), why));
+      return;
+    }
+    // Imported into the current profile, the settings reach the mouse at once (the window did that).
+    if (!imported.save) ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(imported.save.Message()));
+  });
 }
 
 void ProfilePage::RunAction(ProfileAction action, int slot) {

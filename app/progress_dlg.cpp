@@ -63,6 +63,10 @@ void CProgressBarDlg::OnTimer(unsigned id) {
   if (id == kStepTimer) {
     progress_ = std::min(progress_ + kStepPercent, 100);
     Invalidate();
+    if (held_ && progress_ >= kHeldPercent) {
+      KillTimer(kStepTimer);  // Finish starts it again
+      return;
+    }
     if (progress_ >= 100) {
       KillTimer(kStepTimer);
       SetTimer(kCloseTimer, kCloseDelayMs);
@@ -74,6 +78,12 @@ void CProgressBarDlg::OnTimer(unsigned id) {
     for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
     EndDialog(kIdOk);
   }
+}
+
+void CProgressBarDlg::Finish() {
+  if (!held_) return;
+  held_ = false;
+  SetTimer(kStepTimer, kStepMs);
 }
 
 }  // namespace pelrin::app

@@ -1,5 +1,6 @@
 // The progress window shown after the mouse was written: a bar that fills in 2 % steps every 10 ms and
-// closes itself 20 ms after it is full. The animation runs on the window's timers, never blocking.
+// closes itself 20 ms after it is full. The animation runs on the window's timers, never blocking. Held
+// over work of unknown length, the bar stops short of full until the work is finished.
 #pragma once
 
 #include <QString>
@@ -21,6 +22,10 @@ class CProgressBarDlg : public CDlgBase {
   CProgressBarDlg(UiContext& ui, QString caption, QString secondText, QWidget* parent = nullptr);
 
   int Progress() const { return progress_; }
+  // Before it is shown: the bar stops at kHeldPercent and the window stays until Finish.
+  void HoldUntilFinished() { held_ = true; }
+  void Finish();
+  static constexpr int kHeldPercent = 90;
 
  protected:
   bool OnInitDialog() override;
@@ -35,6 +40,7 @@ class CProgressBarDlg : public CDlgBase {
   SkinImage bar_;
   int progress_ = 0;
   bool created_ = false;
+  bool held_ = false;
 };
 
 }  // namespace pelrin::app

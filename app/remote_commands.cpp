@@ -117,23 +117,67 @@ bool MacroWindowOpen() {
   });
 }
 
-// pelrinctl macros import: into the window's own library, which is then saved.
-QByteArray ImportMacros(ProgramSession& program, const QList<QByteArray>& fields) {
+// The status of a command turned away because the window is busy with another file job.
+QByteArray RefuseWhileBusy() {
+  return Answer(kDialogOpenStatus, {},
+                "the pelrin window is busy importing into its files; run the command again once it is done");
+}
+
+// pelrinctl macros import: into the window's own library, which is then saved. The import, the lock wait
+// and the write run on the window's file worker, into a copy of the library that replaces the window's own
+// once written; meanwhile the window shows that it is busy and takes no input, so the library stays as
+// the copy found it.
+void ImportMacros(CPelrinDlg& window, ProgramSession& program, const QList<QByteArray>& fields, const Reply& reply) {
   if (MacroWindowOpen()) {
-    return Answer(kDialogOpenStatus, {}, "the window's macro manager is open; close it and import again");
+    return reply(Answer(kDialogOpenStatus, {}, "the window's macro manager is open; close it and import again"));
   }
   const std::filesystem::path file(fields[1].toStdString());
-  if (!file.is_absolute()) return Refuse(QByteArray("the file must be given with its full path"));
-  const ConfigLock lock(program.folders().config);
-  if (!lock) return Refuse(lock.error());
+  if (!file.is_absolute()) return reply(Refuse(QByteArray("the file must be given with its full path")));
   MacroFileImport request{file, fields[2].toStdString(), fields[3].toStdString()};
   // "force": the user agreed to replace a library that did not load whole (its file is kept as .bad).
   request.force = fields.size() == 5 && fields[4] == "force";
-  const LibraryCommandResult result = ImportMacroFileInto(
-      program.library(), program.folders().config / kLibraryFileName, program.libraryDamaged(), request);
-  if (!result.ok) return Refuse(result.error);
-  if (request.force) program.MarkLibraryWhole();
-  return Answer(0, {}, result.note);
+  const std::filesystem::path configFolder = program.folders().config;
+  const bool damaged = program.libraryDamaged();
+  const bool started = window.RunBusyJob([&window, &program, request, configFolder, damaged, reply]() -> std::function<void()> {
+    const ConfigLock lock(configFolder);
+    if (!lock) return [reply, error = lock.error()] { reply(Refuse(error)); };
+    auto copy = std::make_shared<MacroLibrary>();
+    CopyLibrary(program.library(), *copy);
+    const LibraryCommandResult result = ImportMacroFileInto(*copy, configFolder / kLibraryFileName, damaged, request);
+    return [&window, &program, copy, result, reply, force = request.force]() mutable {
+      if (!result.ok) {
+        window.DisposeOnWorker(std::move(copy));
+        return reply(Refuse(result.error));
+      }
+      program.library().Swap(*copy);
+      window.DisposeOnWorker(std::move(copy));  // the old library goes on the worker too
+      if (force) program.MarkLibraryWhole();
+      reply(Answer(0, {}, result.note));
+    };
+  });
+  if (!started) reply(RefuseWhileBusy());
+}
+
+// pelrinctl profile import: read, written and saved on the file worker; the slot is replaced in the window
+// once the files hold it.
+void ImportProfileFile(CPelrinDlg& window, ProgramSession& program, int slot, const QByteArray& shownName,
+                       const std::filesystem::path& file, const Reply& reply) {
+  const bool started = window.ImportProfileFile(slot, file, [&window, &program, shownName, reply](const ImportResult& imported) {
+    const ProfileReadResult& result = imported.read;
+    if (!imported.imported) {
+      if (result) return reply(Refuse(imported.save.Message() + "; nothing was changed"));
+      if (result.line == 0) return reply(Refuse("cannot read " + shownName));
+      return reply(Refuse(shownName + " is not a profile file (line " + QByteArray::number(result.line) + ": " +
+                          QByteArray::fromStdString(result.reason) + "); nothing was changed"));
+    }
+    if (!imported.save) return reply(Refuse(imported.save.Message()));
+    const std::string target = WriteTarget(program);
+    window.WhenSent([reply, target](const SendReport& report) {
+      if (const std::optional<QByteArray> failed = FramesFailed(report, target)) return reply(*failed);
+      reply(Answer(0, {}));
+    });
+  });
+  if (!started) reply(RefuseWhileBusy());
 }
 
 }  // namespace
@@ -149,6 +193,8 @@ void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QB
   // outside changes the current profile or the library beneath it.
   const bool changes = fields[0] == "profile-select" || fields[0] == "profile-import" || fields[0] == "reset" ||
                        fields[0] == "macros-import";
+  // One file job at a time: a second waits for the user to run it again.
+  if (changes && window.BusyWithFiles()) return reply(RefuseWhileBusy());
   if (changes && window.EditingDialogOpen() && !(fields[0] == "macros-import" && MacroWindowOpen())) {
     return reply(RefuseWhileEditing());
   }
@@ -168,29 +214,19 @@ void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QB
     }
     // The window's own selection: the page shows it and its pass writes what differs to the mouse.
     window.Profiles().Select(*slot);
-    const ConfigLock lock(model.configFolder);
-    if (!lock) return reply(Refuse(lock.error()));
-    if (!SaveCurrentProfile(model)) {
-      return reply(Refuse("cannot write " + QByteArray::fromStdString(model.SettingsFile().string())));
-    }
-    return answerWhenSent({});
+    // Written by the window's own save, under the lock, on the file worker.
+    window.SaveThen([reply, answerWhenSent](const FileResult& saved) {
+      if (!saved) return reply(Refuse(saved.Message()));
+      answerWhenSent({});
+    });
+    return;
   }
   if (fields.size() == 3 && fields[0] == "profile-import") {
     const std::optional<int> slot = SlotOf(fields[1]);
     const std::filesystem::path file(fields[2].toStdString());
     if (!slot) return reply(Refuse("unknown slot " + fields[1]));
     if (!file.is_absolute()) return reply(Refuse(QByteArray("the file must be given with its full path")));
-    const ImportResult imported = ImportProfile(model, *slot, file);
-    const ProfileReadResult& result = imported.read;
-    if (!imported.imported) {
-      if (result) return reply(Refuse(imported.save.Message() + "; nothing was changed"));
-      if (result.line == 0) return reply(Refuse("cannot read " + fields[2]));
-      return reply(Refuse(fields[2] + " is not a profile file (line " + QByteArray::number(result.line) + ": " +
-                          QByteArray::fromStdString(result.reason) + "); nothing was changed"));
-    }
-    window.ProfileReplaced(*slot);
-    if (!imported.save) return reply(Refuse(imported.save.Message()));
-    return answerWhenSent({});
+    return ImportProfileFile(window, program, *slot, fields[2], file, reply);
   }
   if (fields.size() == 1 && fields[0] == "reset") {
     // pelrinctl has asked for confirmation already.
@@ -200,7 +236,7 @@ void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QB
   }
   if (fields[0] == "apply") return Apply(window, program, fields, reply);
   if ((fields.size() == 4 || (fields.size() == 5 && fields[4] == "force")) && fields[0] == "macros-import") {
-    return reply(ImportMacros(program, fields));
+    return ImportMacros(window, program, fields, reply);
   }
   reply("unknown request");
 }

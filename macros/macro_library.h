@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "macros/macro_key.h"
@@ -76,6 +77,11 @@ class MacroLibrary {
   void ClearChildren(const MacroItemLocation& location);
   // Removes every item; nextMacroIndex stays.
   void Clear();
+  // Exchanges the whole contents with `other` (items and index counter) without copying any item.
+  void Swap(MacroLibrary& other) noexcept {
+    top_.swap(other.top_);
+    std::swap(nextMacroIndex_, other.nextMacroIndex_);
+  }
 
   // The first free slot among the children of `parent` (kNoLocation: the top level), -1 when all 60 are used.
   int FirstFreeSlot(const MacroItemLocation& parent) const;

@@ -128,6 +128,7 @@ TEST_F(ProfileWindowTest, AddingRefusesAnEmptyNameThenTakesTheFirstFreeSlotWithD
   EXPECT_EQ(Model().profiles[2].PollingRateValue[0], DefaultProfileRecord(0, Model().sensorCode, *Model().language).PollingRateValue[0]);
   EXPECT_EQ(Model().CurrentProfileSlot(), 0) << "the new profile does not become current";
   // Saved at once: the profile file and the shown count.
+  ASSERT_TRUE(WaitFor([&] { return !window_->SavePending(); }, 15000));
   ProfileRecord stored;
   ASSERT_TRUE(LoadProfileFile(SlotFile(2), stored));
   EXPECT_EQ(stored.Value(kProfileName), u"Games");
@@ -194,7 +195,7 @@ TEST_F(ProfileWindowTest, ImportingABadFileChangesNothingAndSaysWhy) {
   int answered = 0;
   AnswerAttention(&message, &answered);
   window_->Profiles().Import(1);
-  ASSERT_EQ(answered, 1);
+  ASSERT_TRUE(WaitFor([&] { return answered == 1; }, 15000)) << "the import runs on the file worker";
   EXPECT_TRUE(message.contains(QStringLiteral("broken.psf"))) << message.toStdString();
   EXPECT_EQ(Model().profiles, before);
   EXPECT_EQ(ReadFileBytes(SlotFile(1)), fileBefore);
@@ -208,6 +209,7 @@ TEST_F(ProfileWindowTest, AnExportedProfileImportsIntoAnotherSlot) {
   window_->Profiles().Export(2);
   ASSERT_TRUE(std::filesystem::exists(file));
   window_->Profiles().Import(4);
+  ASSERT_TRUE(WaitFor([&] { return !window_->BusyWithFiles(); }, 15000)) << "the import runs on the file worker";
   EXPECT_EQ(Model().profiles[4], Model().profiles[2]);
   EXPECT_EQ(frames_.size(), 0u) << "importing a slot that is not current sends nothing";
   // A cancelled dialog does nothing.

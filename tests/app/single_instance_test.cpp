@@ -173,6 +173,7 @@ TEST_F(SingleInstanceTest, PelrinctlImportsMacrosIntoTheWindowsLibraryAndAConfli
   EXPECT_TRUE(FindItemByPath(saved, "Games/Burst").has_value());
   // The window's later saves write what it holds, which includes the import.
   window_->OnSave();
+  ASSERT_TRUE(WaitFor([&] { return !window_->SavePending(); }, 15000));
   EXPECT_TRUE(FindItemByPath(session_->library(), "Games/Burst").has_value());
   // A name may end in a space; it arrives whole.
   ASSERT_TRUE(NewFolder(session_->library(), kNoLocation, u"Keep ").Succeeded());
@@ -307,6 +308,7 @@ TEST_F(SingleInstanceTest, PelrinctlSelectsThroughTheRunningWindowAndTheDeferred
 
   // The deferred save writes the window's model, which holds what pelrinctl asked for.
   window_->OnSave();
+  ASSERT_TRUE(WaitFor([&] { return !window_->SavePending(); }, 15000));
   SettingsModel reread = MakeSettingsModel(model.dataFolder, *model.language);
   ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
   EXPECT_EQ(reread.CurrentProfileSlot(), 2);
