@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -21,14 +22,22 @@
 namespace pelrin {
 namespace {
 
+// One entry a folder while some thread of this process holds its lock or is taking it.
 struct Holder {
   int fd = -1;
   int count = 0;
+  std::thread::id owner;
 };
 
 std::mutex& RegistryMutex() {
   static std::mutex mutex;
   return mutex;
+}
+
+// Told whenever an entry goes, so that a thread waiting for another thread's hold can try again.
+std::condition_variable& RegistryReleased() {
+  static std::condition_variable released;
+  return released;
 }
 
 std::map<std::string, Holder>& Registry() {
@@ -78,21 +87,41 @@ std::optional<uid_t> OtherUserHolding(int fd) {
 
 ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::milliseconds wait)
     : key_((configFolder.lexically_normal() / kConfigLockFileName).string()) {
-  std::lock_guard guard(RegistryMutex());
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::unique_lock guard(RegistryMutex());
+  // Another thread of this process holding the lock is waited for like another program would be; the
+  // same thread counts again.
+  const std::thread::id self = std::this_thread::get_id();
+  while (Registry().count(key_) != 0 && Registry()[key_].owner != self) {
+    if (RegistryReleased().wait_until(guard, deadline) == std::cv_status::timeout &&
+        Registry().count(key_) != 0 && Registry()[key_].owner != self) {
+      error_ = "another part of this pelrin program keeps the settings locked (" + key_ + ")";
+      refusal_ = FileRefusal::kLockBusy;
+      return;
+    }
+  }
   auto& holder = Registry()[key_];
   if (holder.count > 0) {
     ++holder.count;
     held_ = true;
     return;
   }
+  // The entry is this thread's while it takes the flock, without the registry's mutex: other threads
+  // wait for the entry, not for the mutex.
+  holder.owner = self;
+  holder.count = 1;
+  guard.unlock();
   auto refuse = [this](std::string why, FileRefusal refusal = FileRefusal::kNone) {
     error_ = std::move(why);
     refusal_ = refusal;
-    Registry().erase(key_);
+    {
+      const std::lock_guard relock(RegistryMutex());
+      Registry().erase(key_);
+    }
+    RegistryReleased().notify_all();
   };
-  auto unlocked = [this, &holder] {
+  auto unlocked = [this] {
     held_ = true;  // nobody can save here; loads go ahead unlocked
-    holder.count = 1;
   };
   // The folder is reached without following a link where pelrin's own folders are.
   std::string walkError;
@@ -145,7 +174,6 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
   // A lock file of an older version was readable by everyone, and so open to be locked by anyone. The
   // owner keeps reading and writing it whatever the umask, or no later program of theirs could open it.
   if ((info.st_mode & 07777) != 0600) static_cast<void>(::fchmod(fd, 0600));
-  const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -166,8 +194,10 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  holder.fd = fd;
-  holder.count = 1;
+  {
+    const std::lock_guard relock(RegistryMutex());
+    holder.fd = fd;
+  }
   held_ = true;
 }
 
@@ -179,11 +209,14 @@ FileResult ConfigLock::failure() const {
 
 ConfigLock::~ConfigLock() {
   if (!held_) return;
-  std::lock_guard guard(RegistryMutex());
-  auto found = Registry().find(key_);
-  if (found == Registry().end() || --found->second.count > 0) return;
-  if (found->second.fd >= 0) ::close(found->second.fd);  // closing drops the flock
-  Registry().erase(found);
+  {
+    const std::lock_guard guard(RegistryMutex());
+    auto found = Registry().find(key_);
+    if (found == Registry().end() || --found->second.count > 0) return;
+    if (found->second.fd >= 0) ::close(found->second.fd);  // closing drops the flock
+    Registry().erase(found);
+  }
+  RegistryReleased().notify_all();
 }
 
 }  // namespace pelrin

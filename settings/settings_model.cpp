@@ -46,10 +46,10 @@ SettingsModel MakeSettingsModel(const std::filesystem::path& dataFolder, const L
   return model;
 }
 
-SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model) {
+SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model, std::chrono::milliseconds lockWait) {
   SettingsLoadResult result;
   SaveLog log(result.saveFailures);
-  const ConfigLock lock(model.configFolder);
+  const ConfigLock lock(model.configFolder, lockWait);
   // Without the lock another program may be saving: read what is there and write nothing.
   const bool mayWrite = static_cast<bool>(lock);
   if (!mayWrite) result.saveFailures.push_back(lock.failure());

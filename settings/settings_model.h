@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "settings/app_settings.h"
+#include "settings/config_lock.h"
 #include "settings/language.h"
 #include "settings/profile_defaults.h"
 #include "settings/profile_file.h"
@@ -66,7 +68,9 @@ struct SettingsLoadResult {
 // current slot survives the sensor check. A file that defaults replace is first kept as "<file>.bad"
 // (KeepDamagedFile); a file that cannot be kept, or is not a regular file, is not replaced. The whole load
 // holds the config folder's lock; when the lock cannot be had, nothing is written.
-[[nodiscard]] SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model);
+// `lockWait`: how long to wait for the config lock before reading without it (and writing nothing).
+[[nodiscard]] SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model,
+                                                         std::chrono::milliseconds lockWait = kConfigLockWait);
 
 // Writes config.ini; on failure the file is untouched.
 FileResult SaveAppSettings(const SettingsModel& model);

@@ -58,7 +58,9 @@ StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const 
   result.languageLoaded = LoadLanguage(folders.config, language);
   if (hooks.loadMacroLibrary) hooks.loadMacroLibrary(folders);
   model.language = &language;
-  SettingsLoadResult settings = LoadSettingsAndProfiles(model);
+  // A lock that was not to be had a moment ago is tried once more, not waited for a second time.
+  SettingsLoadResult settings =
+      LoadSettingsAndProfiles(model, lock ? kConfigLockWait : std::chrono::milliseconds(0));
   settings.saveFailures.insert(settings.saveFailures.begin(), result.settings.saveFailures.begin(),
                                result.settings.saveFailures.end());
   result.settings = std::move(settings);

@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "settings/config_lock.h"
 #include "settings/settings_model.h"
 #include "settings/text.h"
 #include "settings/text_file.h"
 #include "tests/settings/settings_test_support.h"
+#include "tests/support/other_user.h"
 
 namespace pelrin {
 namespace {
@@ -366,6 +369,51 @@ TEST(ConfigLockTest, IsCountedWithinAProcessAndExclusiveBetweenProcesses) {
   ::close(ready[0]);
   ::close(ready[1]);
   fs::remove_all(folder);
+}
+
+// Threads of one process: a thread waiting for a lock another program holds keeps no other folder's lock
+// from being taken, and one thread's hold is waited for by another thread rather than shared with it.
+TEST(ConfigLockTest, ThreadsWaitForEachOtherAndAWaitBlocksNoOtherFolder) {
+  const auto base = fs::temp_directory_path() / ("pelrin-lock-threads-" + std::to_string(::getpid()));
+  const fs::path busy = base / "busy";
+  const fs::path free = base / "free";
+  fs::create_directories(busy);
+  fs::create_directories(free);
+  { ASSERT_TRUE(ConfigLock(busy)); }  // makes the lock file
+  const pid_t holder = testing::HoldLockInChild(busy / kConfigLockFileName, nullptr);
+  ASSERT_GT(holder, 0);
+
+  std::atomic<bool> waiterDone{false};
+  std::atomic<bool> waiterGotIt{false};
+  std::thread waiter([&] {
+    const ConfigLock lock(busy, std::chrono::seconds(60));
+    waiterGotIt = static_cast<bool>(lock);
+    waiterDone = true;
+  });
+  // Until the other program lets go, the waiter waits; meanwhile another folder's lock is free to take.
+  ::usleep(100 * 1000);
+  {
+    const ConfigLock other(free, std::chrono::milliseconds(0));
+    EXPECT_TRUE(other) << other.error();
+    EXPECT_FALSE(waiterDone) << "the other folder's lock was taken while the waiter still waited";
+  }
+  testing::EndChild(holder);
+  waiter.join();
+  EXPECT_TRUE(waiterGotIt);
+
+  // This thread's hold: another thread is refused at once, and gets it after a wait once it is released.
+  std::optional<ConfigLock> mine(std::in_place, free);
+  ASSERT_TRUE(*mine);
+  bool refusedAtOnce = true;
+  std::thread([&] { refusedAtOnce = !ConfigLock(free, std::chrono::milliseconds(0)); }).join();
+  EXPECT_TRUE(refusedAtOnce) << "another thread of the process shared the hold";
+  std::atomic<bool> secondGotIt{false};
+  std::thread second([&] { secondGotIt = static_cast<bool>(ConfigLock(free, std::chrono::seconds(60))); });
+  ::usleep(50 * 1000);
+  mine.reset();
+  second.join();
+  EXPECT_TRUE(secondGotIt);
+  fs::remove_all(base);
 }
 
 }  // namespace
