@@ -17,8 +17,9 @@ inline constexpr std::chrono::milliseconds kConfigLockWait{10000};
 // another program has changed since; the window holds it only while it loads or saves, so pelrinctl
 // never waits long.
 //
-// Within one process the lock is counted per folder: an inner ConfigLock while an outer one is held
-// succeeds at once. When the lock file cannot be created (the folder is read-only or missing) no other
+// Within one thread the lock is counted per folder: an inner ConfigLock while an outer one is held
+// succeeds at once. Another thread of the process waits for that hold (or is refused when its wait runs
+// out) as another program would, and a thread waiting for the flock holds up no other thread. When the lock file cannot be created (the folder is read-only or missing) no other
 // program can save there either, and the lock counts as held.
 //
 // The lock file is private (0600, an older one is tightened) and is opened without following a link in
