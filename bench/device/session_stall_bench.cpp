@@ -24,6 +24,7 @@
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
 #include "tests/support/bound_macros.h"
+#include "tests/support/run_until.h"
 #ifdef HID_NODE_SERVER
 #include "tests/fuse/node_server.h"
 #endif
@@ -47,16 +48,9 @@ double ThreadCpuMs() {
   return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
 }
 
-void RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  QEventLoop loop;
-  QTimer check;
-  check.setInterval(5);
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(limit, &loop, [&] { loop.quit(); });
-  check.start();
-  if (!done()) loop.exec();
+// The bench looks every 5 ms, so that its own checks weigh little against the stalls it measures.
+void RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  static_cast<void>(testing::RunUntil(done, limit, std::chrono::milliseconds(5)));
 }
 
 // With `pass` false the loop only idles for as long: the machine's own stalls, to read the figure against.

@@ -97,6 +97,17 @@ std::string RecordDifferences(const ProfileRecord& want, const ProfileRecord& go
     if (!(w.macro == g.macro)) {
       out << " macro copy " << Text(w.macro.name) << "/" << Text(g.macro.name) << " actions " << w.macro.actionCount << "/"
           << g.macro.actionCount << " commands " << int(w.macro.commandCount) << "/" << int(g.macro.commandCount);
+      if (w.macro.index != g.macro.index) out << " index " << w.macro.index << "/" << g.macro.index;
+      if (w.macro.loopType != g.macro.loopType || w.macro.loopCount != g.macro.loopCount) {
+        out << " loop " << int(w.macro.loopType) << "x" << int(w.macro.loopCount) << "/" << int(g.macro.loopType) << "x"
+            << int(g.macro.loopCount);
+      }
+      for (std::size_t a = 0; a < w.macro.actions.size(); ++a) {
+        if (w.macro.actions[a] == g.macro.actions[a]) continue;
+        out << std::hex << " action " << std::dec << a << std::hex << " " << w.macro.actions[a] << "/"
+            << g.macro.actions[a] << std::dec;
+        break;
+      }
     }
   }
   if (want.PollingRateValue != got.PollingRateValue || want.PollingRateName != got.PollingRateName) {

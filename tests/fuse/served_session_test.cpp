@@ -25,6 +25,7 @@
 #include "device/session/program_session.h"
 #include "tests/fuse/node_server.h"
 #include "tests/hid/link_fixture.h"
+#include "tests/support/run_until.h"
 
 namespace pelrin {
 namespace {
@@ -40,20 +41,7 @@ QCoreApplication& App() {
   return app;
 }
 
-// Runs the event loop until `done` holds or `limit` has passed; the result is what `done` says then.
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer check;
-  check.setInterval(5);
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(limit, &loop, [&] { loop.quit(); });
-  check.start();
-  loop.exec();
-  return done();
-}
+using testing::RunUntil;
 
 int Entries(const char* folder) {
   int count = 0;

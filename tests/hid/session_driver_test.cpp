@@ -16,6 +16,7 @@
 #include "device/frame.h"
 #include "device/session/program_session.h"
 #include "tests/support/bound_macros.h"
+#include "tests/support/run_until.h"
 
 namespace pelrin {
 namespace {
@@ -30,20 +31,7 @@ QCoreApplication& App() {
   return app;
 }
 
-// Runs the event loop until `done` holds or `limit` has passed; the result is what `done` says then.
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer check;
-  check.setInterval(1);
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(limit, &loop, [&] { loop.quit(); });
-  check.start();
-  loop.exec();
-  return done();
-}
+using testing::RunUntil;
 
 // Runs the event loop for `duration` whatever happens.
 void RunFor(std::chrono::milliseconds duration) {
