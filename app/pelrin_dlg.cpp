@@ -105,9 +105,13 @@ CPelrinDlg::CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriv
   QObject::connect(&saveRetry_, &QTimer::timeout, this, [this] { OnSave(); });
   profiles_ = std::make_unique<ProfilePage>(*this, program_, driver_);
   assignments_ = std::make_unique<AssignmentPage>(*this, program_, driver_);
+  // A sensor switch or a factory reset reported by the mouse is saved by the window's own save, on the file
+  // worker, like every other change.
+  program_.binding().SaveThrough([this] { SaveThen([this](const FileResult& saved) { ReportSaveFailure(saved); }); });
 }
 
 CPelrinDlg::~CPelrinDlg() {
+  program_.binding().SaveThrough({});
   CDlgBase::SetDialogTableHooks({}, {});
   if (tray_ != nullptr) tray_->Remove();
 }
@@ -475,8 +479,6 @@ void CPelrinDlg::OnStatus(bool sensorSwitched) {
   if (sensorSwitched) {
     ApplyDpiRange();
     LoadPageSettings();
-    // The new sensor's stages were written to every profile file.
-    ReportSaveFailure(program_.binding().TakeSaveFailure());
   }
 }
 
@@ -531,7 +533,6 @@ bool CPelrinDlg::RunFactoryReset() {
   const FactoryResetOutcome outcome = program_.session().FactoryReset(program_.binding());
   driver_.Rearm();
   LoadPageSettings();
-  ReportSaveFailure(program_.binding().TakeSaveFailure());
   ShowProgress();
   return outcome.frameSent;
 }

@@ -231,8 +231,14 @@ void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QB
   if (fields.size() == 1 && fields[0] == "reset") {
     // pelrinctl has asked for confirmation already.
     const std::string name = ToUtf8(model.CurrentRecord().Value(kProfileName));
-    if (!window.RunFactoryReset()) return reply(Answer(0, "no mouse connected; profile \"" + name + "\" is back to its defaults"));
-    return answerWhenSent("factory reset sent to the " + WriteTarget(program) + "; profile \"" + name + "\" is back to its defaults");
+    const bool sent = window.RunFactoryReset();
+    // Answered once the reset profile is in its file, and then once its frames are out.
+    window.SaveThen([reply, answerWhenSent, sent, name, target = WriteTarget(program)](const FileResult& saved) {
+      if (!saved) return reply(Refuse(saved.Message()));
+      if (!sent) return reply(Answer(0, "no mouse connected; profile \"" + name + "\" is back to its defaults"));
+      answerWhenSent("factory reset sent to the " + target + "; profile \"" + name + "\" is back to its defaults");
+    });
+    return;
   }
   if (fields[0] == "apply") return Apply(window, program, fields, reply);
   if ((fields.size() == 4 || (fields.size() == 5 && fields[4] == "force")) && fields[0] == "macros-import") {

@@ -8,8 +8,13 @@
 namespace pelrin {
 
 void ModelDeviceBinding::SwitchSensor(std::uint16_t sensorCode) {
-  FileResult saved = ChangeSensor(model_, sensorCode);
-  if (!saved && saveFailure_) saveFailure_ = std::move(saved);
+  if (save_) {
+    TakeSensor(model_, sensorCode);
+    save_();
+  } else {
+    FileResult saved = ChangeSensor(model_, sensorCode);
+    if (!saved && saveFailure_) saveFailure_ = std::move(saved);
+  }
   BuildDpiTable(sensorCode, table_);
 }
 
@@ -19,6 +24,10 @@ void ModelDeviceBinding::ResetActiveProfileKeepingName() {
   std::u16string name = record.namedSettings[kProfileName].value;
   ResetProfileRecord(record, slot, model_.sensorCode, *model_.language);
   record.namedSettings[kProfileName].value = std::move(name);
+  if (save_) {
+    save_();
+    return;
+  }
   const ConfigLock lock(model_.configFolder);
   FileResult saved = lock ? WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot))
                           : lock.failure();

@@ -8,6 +8,7 @@
 #include "settings/dpi_table.h"
 #include "settings/settings_model.h"
 
+#include <functional>
 #include <utility>
 
 namespace pelrin {
@@ -29,6 +30,11 @@ class ModelDeviceBinding final : public SyncModel, public SensorSettings, public
 
   void ResetActiveProfileKeepingName() override;
 
+  // A program with an event loop saves on a worker of its own: given `save`, a sensor switch and a factory
+  // reset change the model in memory only and call it, and the owner writes every file under the lock and
+  // reports what failed. Without it (pelrinctl) they save at once, and TakeSaveFailure tells what failed.
+  void SaveThrough(std::function<void()> save) { save_ = std::move(save); }
+
   // The first save that failed in a sensor switch or a factory reset since the last call; the window shows
   // it in an attention box, pelrinctl as a line. An empty error when every save went through.
   [[nodiscard]] FileResult TakeSaveFailure() { return std::exchange(saveFailure_, FileResult{}); }
@@ -38,6 +44,7 @@ class ModelDeviceBinding final : public SyncModel, public SensorSettings, public
   DpiTable& table_;
   const MacroLibrary& library_;
   FileResult saveFailure_;
+  std::function<void()> save_;
 };
 
 }  // namespace pelrin

@@ -180,15 +180,14 @@ FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesy
   return SaveProfileFile(model.profiles[static_cast<std::size_t>(slot)], path, PathOrigin::kUserChosen);
 }
 
-namespace {
-
-// The sensor switch in memory: the sensor, its mark and every record's stage defaults.
 void TakeSensor(SettingsModel& model, std::uint16_t sensorCode) {
   model.sensorCode = sensorCode;
   model.appSettings.SetSensor(sensorCode);
   model.appSettings.SetPreST(static_cast<std::uint16_t>(~sensorCode));
   for (auto& record : model.profiles) ApplySensorDefaults(record, sensorCode);
 }
+
+namespace {
 
 // A snapshot model takes what the files hold now: config.ini when it reads, and each profile that reads.
 void RereadFiles(SettingsModel& model) {

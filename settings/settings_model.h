@@ -114,6 +114,9 @@ FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesy
 // The caller rebuilds the DPI table. A snapshot model first takes config.ini and every profile file that
 // reads as the files hold them now, so the rewrite keeps what other programs saved.
 FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode);
+// The same switch in memory only, for a model whose owner saves it later: the sensor, its mark and every
+// record's stage defaults.
+void TakeSensor(SettingsModel& model, std::uint16_t sensorCode);
 
 // Why a snapshot model wrote nothing: a pelrin window keeps the files.
 inline constexpr char kFilesKeptByWindow[] = "the running pelrin window keeps the settings and saves them itself";

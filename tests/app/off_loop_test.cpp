@@ -21,6 +21,7 @@
 #include "macros/library_operations.h"
 #include "settings/config_lock.h"
 #include "settings/text.h"
+#include "tests/app/dialog_answers.h"
 #include "tests/app/window_fixture.h"
 
 namespace pelrin::test {
@@ -80,15 +81,25 @@ class LockHeldElsewhere {
 };
 
 // Counts the turns of the event loop: a timer that fires only while nothing blocks the loop.
+// The longest gap between two turns tells whether the loop waited on something: the lock's own wait gives up
+// after 10 s, far beyond anything a loaded machine adds.
 struct LoopProbe {
   LoopProbe() {
     timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [this] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      ++ticks;
+      const auto now = std::chrono::steady_clock::now();
+      longestGap = std::max(longestGap, now - last);
+      last = now;
+    });
     timer.start();
   }
   QTimer timer;
   int ticks = 0;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration longestGap{};
 };
+constexpr std::chrono::seconds kNoWait{5};
 
 constexpr int kTurns = 40;  // the probe fired this often while the job waited
 
@@ -161,6 +172,44 @@ TEST_F(OffLoopTest, AForwardedProfileSelectWritesOnlyUnderTheLock) {
   SettingsModel reread = MakeSettingsModel(Model().dataFolder, *Model().language);
   ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
   EXPECT_EQ(reread.CurrentProfileSlot(), 1);
+}
+
+// What the mouse reports (another sensor) and what a forwarded reset asks for are saved by the window's own
+// save on the worker: the event loop goes on while another process holds the lock, and the files follow.
+TEST_F(OffLoopTest, ASensorSwitchAndAForwardedResetWaitForTheLockOnTheWorker) {
+  Model().CurrentRecord().namedSettings[kProfileName].value = u"Kept name";
+  Click(kFirstPollingRadio + 2);  // 500 Hz, which the reset undoes
+  ASSERT_TRUE(WaitFor([&] { return window_->SavePending(); }));
+  window_->OnSave();
+  ASSERT_TRUE(WaitFor([&] { return !window_->Saving() && !window_->SavePending(); }, 8000));
+  ASSERT_EQ(ReadBack().PollingRateName, u"500HZ");
+  LockHeldElsewhere other(ConfigFolder());
+  ASSERT_TRUE(other.held());
+
+  LoopProbe probe;
+  session_->simulated()->WithMouse([](SimulatedMouse& mouse) { mouse.SetSensorByte(96); });  // 0x3360
+  session_->link().pollCounter = 20;  // the connection tick that asks for the status
+  session_->link().ConnectionTick();
+  ASSERT_TRUE(WaitFor([&] { return Model().sensorCode == 0x3360; }, 8000));
+  EXPECT_TRUE(window_->Saving()) << "the switch is written by the window's save, which waits for the lock";
+  EXPECT_LT(probe.longestGap, kNoWait) << "the event loop waited for the lock";
+  EXPECT_EQ(OpenWindow<CAttentionDlg>(), nullptr) << "nothing failed: the save waits";
+  std::optional<QByteArray> answer;
+  Send("reset", answer);
+  ASSERT_TRUE(WaitFor([&] { return probe.ticks >= kTurns; }, 8000));
+  EXPECT_FALSE(answer.has_value()) << "answered once the files hold it: " << answer->toStdString();
+  EXPECT_TRUE(window_->Saving());
+  EXPECT_LT(probe.longestGap, kNoWait) << "the event loop waited for the lock";
+
+  other.Release();
+  ASSERT_TRUE(WaitFor([&] { return answer.has_value(); }, 15000));
+  EXPECT_TRUE(answer->startsWith("0\t")) << answer->toStdString();
+  SettingsModel reread = MakeSettingsModel(Model().dataFolder, *Model().language);
+  ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
+  EXPECT_EQ(reread.appSettings.Sensor(), 0x3360);
+  const ProfileRecord& current = reread.CurrentRecord();
+  EXPECT_EQ(current.PollingRateName, DefaultProfileRecord(0, 0x3360, *Model().language).PollingRateName);
+  EXPECT_EQ(current.namedSettings[kProfileName].value, u"Kept name");
 }
 
 // A library of 300 macros in five folders, as a macro library file the import reads.
