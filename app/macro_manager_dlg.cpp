@@ -185,10 +185,12 @@ CMacroManagerDlg::CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent)
   SetDesignSize(kWidth, kHeight);
   // Compared with the library at closing: what differs is what a save has to write. A library the program
   // could not save before, or edits kept only in memory, differ from it and are written (or asked about) again.
-  if (!setup_.libraryFile.empty()) {
+  if (setup_.saveLater) {
+    // The window's save keeps the file as the library in memory is (and writes it when that is newer).
+    CopyLibrary(*setup_.library, fileContents_);
+  } else if (!setup_.libraryFile.empty()) {
     // Never waited for here: saves replace the file whole, so a read without the lock finds the old or the new.
-    std::optional<ConfigLock> lock;
-    if (!setup_.filesBusy || !setup_.filesBusy()) lock.emplace(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
+    const ConfigLock lock(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
     static_cast<void>(ReadLibraryFile(setup_.libraryFile, fileContents_));
   }
   libraryDamaged_ = setup_.libraryDamaged;
@@ -944,24 +946,22 @@ void CMacroManagerDlg::SaveLibrary(bool closing) {
       return;
     }
   }
-  // Tried, never waited for on the event loop: a lock held elsewhere hands the write to the window's save,
-  // which waits for it on its worker. Nothing is written without it.
-  const bool busy = setup_.filesBusy && setup_.filesBusy();
-  std::optional<ConfigLock> lock;
-  if (!busy) lock.emplace(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
-  if (busy || !*lock) {
-    if (setup_.saveLater && !libraryDamaged_) {
-      handedOver_ = true;
-      setup_.saveLater();
-      return;
-    }
+  if (setup_.saveLater) {
+    handedOver_ = true;
+    setup_.saveLater(libraryDamaged_);
+    libraryDamaged_ = false;  // asked once: the window's save keeps the damaged file and replaces it
+    editsKeptInMemory_ = false;
+    CopyLibrary(*setup_.library, fileContents_);
+    return;
+  }
+  // Tried, never waited for on the event loop: nothing is written without the lock.
+  const ConfigLock lock(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
+  if (!lock) {
     editsKeptInMemory_ = true;
-    saveFailure_ = busy ? std::string("the settings are being saved; the macro library is kept in memory")
-                        : lock->error();
+    saveFailure_ = lock.error();
     ShowAttentionText(QString::fromStdString(*saveFailure_));
     return;
   }
-  handedOver_ = false;
   std::optional<std::string> failure;
   if (libraryDamaged_) {
     if (const FileResult kept = KeepDamagedFile(setup_.libraryFile); !kept) failure = kept.Message("keep");
@@ -1013,34 +1013,28 @@ void CMacroManagerDlg::OnCloseRequest() { Close(); }
 void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver) {
   const std::filesystem::path file = program.folders().config / kLibraryFileName;
   bool reload = false;
-  bool damaged = program.libraryDamaged();
+  bool replaced = false;
   {
     auto* window = dynamic_cast<CPelrinDlg*>(&owner);
-    std::function<void()> saveLater;
-    std::function<bool()> filesBusy;
-    if (window != nullptr) {
-      saveLater = [window] { window->SaveLibraryLater(); };
-      filesBusy = [window] { return !window->Files().Idle(); };
-    }
+    std::function<void(bool)> saveLater;
+    if (window != nullptr) saveLater = [window](bool replacesDamaged) { window->SaveLibraryLater(replacesDamaged); };
     CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(), file,
-                              program.model().language, damaged, std::move(saveLater), std::move(filesBusy)},
+                              program.model().language, program.libraryDamaged(), std::move(saveLater)},
                              &owner);
     manager.DoModal();
     reload = manager.LibraryWritten() && !manager.SaveFailure().has_value();
-    damaged = manager.LibraryDamaged();
+    // Handed to the window's save, the library is whole once that replaced the damaged file.
+    replaced = !manager.LibraryDamaged() && !manager.HandedToWindowSave();
   }
   // The file is what the manager left. When it wrote nothing, or its last write failed, the library in
   // memory is at least as new as the file (edits kept only in memory included) and stays.
   if (reload) {
     // Not waited for: held elsewhere, the library in memory is what was just written and stays.
-    auto* window = dynamic_cast<CPelrinDlg*>(&owner);
-    if (window == nullptr || window->Files().Idle()) {
-      if (const ConfigLock lock(program.folders().config, std::chrono::milliseconds(0)); lock) {
-        static_cast<void>(ReadLibraryFile(file, program.library()));
-      }
+    if (const ConfigLock lock(program.folders().config, std::chrono::milliseconds(0)); lock) {
+      static_cast<void>(ReadLibraryFile(file, program.library()));
     }
   }
-  if (!damaged) program.MarkLibraryWhole();
+  if (replaced) program.MarkLibraryWhole();
   // Only now are the buttons' copies taken from the library: a change reported by the mouse while the
   // manager was open re-primed the shadows from the copies the mouse still plays, so this pass finds the
   // edited macros different and sends them.

@@ -46,12 +46,12 @@ struct MacroManagerSetup {
   // The library file did not load whole: the library holds only what could be read. Edits then replace the
   // file only when the user says so at closing, and the damaged file is kept as "<file>.bad" first.
   bool libraryDamaged = false;
-  // Where the library is written when its lock is held elsewhere: the window's save, off the event loop,
-  // which tries again until it goes through. Empty: the failure is shown and the edits stay in memory.
-  std::function<void()> saveLater = {};
-  // Whether the window's file worker has work under way (which may be waiting for the lock): the lock is then
-  // not tried here, as even trying it would wait for that job.
-  std::function<bool()> filesBusy = {};
+  // The window's save, which writes the library on its file worker, under the lock however long that takes,
+  // and tries again until it goes through; `replacesDamaged`: the user agreed to replace the damaged file,
+  // which is kept as ".bad" first. Given, the manager reads and writes no file itself: the event loop never
+  // waits on the lock or on a big library. Empty: the manager writes the file itself, without waiting for
+  // the lock; a failure is shown and the edits stay in memory.
+  std::function<void(bool replacesDamaged)> saveLater = {};
 };
 
 // One file dialog of the macro files: save or open, its title, its filter ("mkf file(*.mkf)"), the
@@ -120,7 +120,7 @@ class CMacroManagerDlg : public CDlgBase {
   bool LibraryDamaged() const { return libraryDamaged_; }
   // The user declined to replace the damaged file: the edits live only in the library in memory.
   bool EditsKeptInMemory() const { return editsKeptInMemory_; }
-  // The lock was held elsewhere: the library was handed to the window's save rather than written here.
+  // The library was handed to the window's save rather than written here.
   bool HandedToWindowSave() const { return handedOver_; }
 
   // The commands, as the menus and buttons run them.
@@ -213,8 +213,9 @@ class CMacroManagerDlg : public CDlgBase {
   TreeCommand listCommand_ = TreeCommand::kNewMacro;
   int wheelRemainder_ = 0;
   std::optional<std::string> saveFailure_;
-  // What the library file holds as far as it can be read: read when the window opens, and after each save
-  // what was saved. A close without an edit finds no difference and writes nothing.
+  // What the library file holds as far as it can be read (the library as the window's save has it, when
+  // that writes it): taken when the window opens, and after each save what was saved. A close without an
+  // edit finds no difference and writes nothing.
   MacroLibrary fileContents_;
   bool libraryDamaged_ = false;
   bool libraryWritten_ = false;

@@ -34,6 +34,7 @@
 #include "settings/config_lock.h"
 #include "settings/language.h"
 #include "settings/language_file.h"
+#include "settings/text_file.h"
 #include "settings/profile_defaults.h"
 #include "settings/text.h"
 #include "ui/attention_dlg.h"
@@ -553,10 +554,11 @@ void CPelrinDlg::SaveThen(std::function<void(const FileResult&)> done) {
   OnSave();
 }
 
-void CPelrinDlg::SaveLibraryLater() {
+void CPelrinDlg::SaveLibraryLater(bool replacesDamaged) {
   libraryPending_ = true;
+  if (replacesDamaged) libraryReplacesDamaged_ = true;
   savePending_ = true;
-  if (!saving_ && !saveRetry_.isActive()) saveRetry_.start(saveRetryMs_ > 0 ? saveRetryMs_ : kFirstSaveRetryMs);
+  OnSave();
 }
 
 void CPelrinDlg::StartSave() {
@@ -570,14 +572,17 @@ void CPelrinDlg::StartSave() {
   auto settings = std::make_shared<const SettingsModel>(program_.model());
   std::shared_ptr<MacroLibrary> library;
   // A library that did not load whole is written only with the user's word, which the macro manager asks for.
-  if (libraryPending_ && !program_.libraryDamaged()) {
+  LibraryPart part = LibraryPart::kNone;
+  if (libraryPending_ && !program_.libraryDamaged()) part = LibraryPart::kLibrary;
+  if (libraryPending_ && program_.libraryDamaged() && libraryReplacesDamaged_) part = LibraryPart::kLibraryOverDamaged;
+  if (part != LibraryPart::kNone) {
     library = std::make_shared<MacroLibrary>();
     CopyLibrary(program_.library(), *library);
   }
   libraryPending_ = false;
   const std::filesystem::path libraryFile = program_.folders().config / kLibraryFileName;
   files_.Run<SaveOutcome>(
-      [settings, library, libraryFile] {
+      [settings, library, libraryFile, part] {
         SaveOutcome outcome;
         const ConfigLock lock(settings->configFolder);
         if (!lock) {
@@ -586,15 +591,21 @@ void CPelrinDlg::StartSave() {
           return outcome;
         }
         outcome.settings = SaveSettingsAndProfiles(*settings);
-        if (library) outcome.library = WriteLibraryFile(libraryFile, kNoLocation, *library);
+        if (part == LibraryPart::kLibraryOverDamaged) outcome.library = KeepDamagedFile(libraryFile);
+        if (library && outcome.library) outcome.library = WriteLibraryFile(libraryFile, kNoLocation, *library);
         return outcome;
       },
-      [this, included = library != nullptr](SaveOutcome outcome) { SaveEnded(outcome, included); });
+      [this, part](SaveOutcome outcome) { SaveEnded(outcome, part); });
 }
 
-void CPelrinDlg::SaveEnded(const SaveOutcome& outcome, bool libraryIncluded) {
+void CPelrinDlg::SaveEnded(const SaveOutcome& outcome, LibraryPart library) {
   saving_ = false;
-  if (libraryIncluded && !outcome.library) libraryPending_ = true;
+  if (library != LibraryPart::kNone && !outcome.library) libraryPending_ = true;
+  if (library == LibraryPart::kLibraryOverDamaged && outcome.library) {
+    // The damaged file is kept as ".bad" and replaced: later saves lose nothing more.
+    program_.MarkLibraryWhole();
+    libraryReplacesDamaged_ = false;
+  }
   const FileResult& saved = !outcome.settings ? outcome.settings : outcome.library;
   const std::vector<std::function<void(const FileResult&)>> waiters = std::move(runningWaiters_);
   runningWaiters_.clear();

@@ -62,8 +62,9 @@ class CPelrinDlg : public CDlgBase {
   // A save of the settings and the profiles that starts after this call (it waits for one under way);
   // `done` gets its result on the event loop. A failure stays pending and is tried again like any other.
   void SaveThen(std::function<void(const FileResult&)> done);
-  // The macro library in memory could not be written (its lock was held): the next save writes it too.
-  void SaveLibraryLater();
+  // The macro library is newer than its file: the next save writes it. `replacesDamaged`: the user agreed to
+  // replace a library file that did not load whole, which is kept as ".bad" first.
+  void SaveLibraryLater(bool replacesDamaged = false);
   bool LibrarySavePending() const { return libraryPending_; }
   // A big file job (a library import) on the file worker, with the progress window held over the window
   // until it ends. The job returns what to do on the event loop once it ended. False, and nothing is run,
@@ -209,7 +210,9 @@ class CPelrinDlg : public CDlgBase {
     FileResult library;
   };
   void StartSave();
-  void SaveEnded(const SaveOutcome& outcome, bool libraryIncluded);
+  // What a save took along besides config.ini and the profiles.
+  enum class LibraryPart { kNone, kLibrary, kLibraryOverDamaged };
+  void SaveEnded(const SaveOutcome& outcome, LibraryPart library);
 
   AppContext& context_;
   ProgramSession& program_;
@@ -251,6 +254,7 @@ class CPelrinDlg : public CDlgBase {
   bool saving_ = false;
   bool saveAgain_ = false;      // asked for while one ran: another follows
   bool libraryPending_ = false;  // the library in memory is newer than its file
+  bool libraryReplacesDamaged_ = false;  // and may replace the damaged file, kept as ".bad"
   bool busyJob_ = false;
   std::vector<std::function<void(const FileResult&)>> saveWaiters_;    // for the next save
   std::vector<std::function<void(const FileResult&)>> runningWaiters_;  // for the save under way

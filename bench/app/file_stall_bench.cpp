@@ -1,6 +1,8 @@
 // How long the window's event loop goes without running while it saves with the config lock held by
 // another process, and while it imports a large macro library forwarded as pelrinctl's `macros import`: the
-// largest gap between ticks of a 1 ms timer, against the simulated mouse. The goal is under 16 ms each. The
+// largest gap between ticks of a 1 ms timer, against the simulated mouse; then the macro manager opened over
+// that library, one macro edited and the manager closed, until the library file holds it. The goal is under
+// 16 ms each. The
 // loop idling for as long gives the machine's own stalls to read the figures against.
 //
 //   file_stall_bench [--hold-ms 2000] [--folders 60] [--macros 60] [--actions 400]
@@ -27,11 +29,13 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/macro_manager_dlg.h"
 #include "app/main_ids.h"
 #include "app/pelrin_dlg.h"
 #include "app/remote_commands.h"
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
+#include "macros/library_commands.h"
 #include "macros/library_file.h"
 #include "macros/library_operations.h"
 #include "settings/config_lock.h"
@@ -208,10 +212,34 @@ int main(int argc, char** argv) {
   });
   const int imported = CountMacros(program.library());
 
+  // The macro manager over that library: opened, a macro edited, closed, until the file holds the edit.
+  const fs::path libraryFile = config / kLibraryFileName;
+  std::error_code ignored;
+  const auto written = fs::last_write_time(libraryFile, ignored);
+  bool closed = false;
+  const double managerMs = LongestStallMs(
+      [&] { return closed && !window.LibrarySavePending() && !window.Saving() &&
+                   fs::last_write_time(libraryFile, ignored) != written; },
+      [&] {
+        QTimer::singleShot(50, [&] {
+          for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* manager = dynamic_cast<app::CMacroManagerDlg*>(top);
+            if (manager == nullptr || !manager->isVisible()) continue;
+            if (const auto found = FindItemByPath(program.library(), "Set 0/Macro 0")) {
+              program.library().MutableItem(*found)->name = u"Macro 0 edited";
+            }
+            manager->Close();
+          }
+        });
+        app::RunMacroManager(window, context, program, driver);
+        closed = true;
+      });
+
   std::printf("machine's own stall (idle loop)        %8.1f ms\n", idleMs);
   std::printf("save, lock held %5d ms elsewhere      %8.1f ms\n", arguments.holdMs, saveMs);
   std::printf("forwarded import, %6.1f MB, %d macros %8.1f ms   (answer %s)\n", static_cast<double>(bytes) / 1e6,
               imported, importMs, answer ? answer->left(1).constData() : "none");
+  std::printf("macro manager open, edit, close         %8.1f ms\n", managerMs);
   window.Shutdown();
   return 0;
 }

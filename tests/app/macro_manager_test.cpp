@@ -922,8 +922,10 @@ TEST_F(MacroManagerTest, TheMacroManagerButtonNeverWritesADamagedLibraryUnasked)
   // An edit saved with the user's word: the damaged file is kept, and the library is whole from then on.
   ASSERT_EQ(openAndClose(true), 1);
   EXPECT_EQ(asked, 1);
+  // Written by the window's save on its worker.
+  ASSERT_TRUE(WaitFor([&] { return !session_->libraryDamaged(); }, 8000));
+  EXPECT_FALSE(window_->LibrarySavePending());
   EXPECT_EQ(ReadBytes(file.string() + ".bad"), damaged);
-  EXPECT_FALSE(session_->libraryDamaged());
   MacroLibrary saved;
   ASSERT_TRUE(ReadLibraryFile(file, saved).ok);
   ASSERT_TRUE(saved.Item(kAlpha).IsMacro());

@@ -284,7 +284,7 @@ TEST_F(OffLoopTest, ClosingTheMacroManagerWithTheLockHeldElsewhereHandsTheLibrar
   LockHeldElsewhere other(ConfigFolder());
   ASSERT_TRUE(other.held());
   CMacroManagerDlg manager({&session_->library(), &context_, &Model().CurrentRecord(), libraryFile, Model().language,
-                            false, [this] { window_->SaveLibraryLater(); }, [this] { return !window_->Files().Idle(); }},
+                            false, [this](bool replaces) { window_->SaveLibraryLater(replaces); }},
                            window_.get());
   manager.ShowModeless();
   ASSERT_TRUE(WaitFor([&] { return manager.isVisible(); }));
