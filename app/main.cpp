@@ -22,6 +22,7 @@
 #include "settings/app_folder.h"
 #include "settings/config_lock.h"
 #include "settings/startup.h"
+#include "settings/window_mark.h"
 #include "skins/font_setup.h"
 #include "ui/skin.h"
 #include "ui/ui_scale.h"
@@ -36,6 +37,24 @@ constexpr int kRestoreWaitMs = 10000;
 int Fail(const QString& message) {
   QTextStream(stderr) << "pelrin: " << message << '\n';
   return 1;
+}
+
+// A second start: asks the window listening at `socket` to come forward; the exit status of this start.
+int ComeForward(const pelrin::app::SingleInstance& instance, const QString& socket) {
+  using Outcome = pelrin::app::SingleInstance::Outcome;
+  Outcome outcome = Outcome::kAnswered;
+  const QByteArray answer = instance.Send(pelrin::app::kRestoreRequest, kRestoreWaitMs, &outcome, socket);
+  if (outcome == Outcome::kAnswered && answer == "ok") return 0;
+  if (outcome == Outcome::kNobodyListens) {
+    return Fail(QStringLiteral("a pelrin window runs already but takes no requests at %1; it was not brought forward")
+                    .arg(socket));
+  }
+  if (outcome == Outcome::kTimedOut) {
+    return Fail(QStringLiteral("a pelrin window runs already but did not answer (it may be stopped or hung); "
+                               "it was not brought forward"));
+  }
+  return Fail(QStringLiteral("a pelrin window runs already and did not come forward: %1")
+                  .arg(QString::fromUtf8(answer).section(QLatin1Char('\t'), -1)));
 }
 
 // What must still happen when the program is made to exit from inside the event loop, as Qt does when
@@ -78,28 +97,36 @@ int main(int argc, char** argv) {
       return Fail(QStringLiteral("cannot use the instance folder %1: %2; set XDG_RUNTIME_DIR to a folder of yours "
                                  "that only you can enter")
                       .arg(pelrin::app::DefaultInstanceFolder(), QString::fromStdString(instance.Problem())));
-    case pelrin::app::SingleInstance::Role::kSecond: {
-      using Outcome = pelrin::app::SingleInstance::Outcome;
-      Outcome outcome = Outcome::kAnswered;
-      const QByteArray answer = instance.Send(pelrin::app::kRestoreRequest, kRestoreWaitMs, &outcome);
-      if (outcome == Outcome::kAnswered && answer == "ok") return 0;
-      if (outcome == Outcome::kNobodyListens) {
-        return Fail(QStringLiteral("a pelrin window runs already but takes no requests at %1; it was not brought forward")
-                        .arg(instance.SocketPath()));
-      }
-      if (outcome == Outcome::kTimedOut) {
-        return Fail(QStringLiteral("a pelrin window runs already but did not answer (it may be stopped or hung); "
-                                   "it was not brought forward"));
-      }
-      return Fail(QStringLiteral("a pelrin window runs already and did not come forward: %1")
-                      .arg(QString::fromUtf8(answer).section(QLatin1Char('\t'), -1)));
-    }
+    case pelrin::app::SingleInstance::Role::kSecond:
+      return ComeForward(instance, instance.SocketPath());
     case pelrin::app::SingleInstance::Role::kFirst:
       if (!instance.Listening()) {
         QTextStream(stderr) << "pelrin: the window takes no requests (" << QString::fromStdString(instance.Problem())
                             << "); pelrinctl refuses to change the settings while it runs\n";
       }
       break;
+  }
+  // One window per config folder too: a window started where XDG_RUNTIME_DIR was another keeps it already.
+  pelrin::WindowMark mark;
+  const std::optional<std::filesystem::path> root =
+      commandLine.options.configRoot ? commandLine.options.configRoot : pelrin::UserConfigRoot();
+  if (root) {
+    const std::filesystem::path config = pelrin::PrepareFolders(*root).config;
+    const std::string socket = instance.Listening() ? instance.SocketPath().toStdString() : std::string();
+    switch (mark.Take(config, socket)) {
+      case pelrin::WindowMark::Outcome::kHeldElsewhere: {
+        const std::optional<std::string> other = pelrin::MarkedWindowSocket(config);
+        if (other && !other->empty()) return ComeForward(instance, QString::fromStdString(*other));
+        return Fail(QStringLiteral("a pelrin window keeps the settings in %1 already but takes no requests; it was not "
+                                   "brought forward").arg(QString::fromStdString(config.string())));
+      }
+      case pelrin::WindowMark::Outcome::kFailed:
+        QTextStream(stderr) << "pelrin: " << QString::fromStdString(mark.problem())
+                            << "; a second window started elsewhere would not find this one\n";
+        break;
+      case pelrin::WindowMark::Outcome::kTaken:
+        break;
+    }
   }
 
   pelrin::app::CPelrinDlg* window = nullptr;

@@ -327,10 +327,11 @@ void SingleInstance::Drop(int fd) {
   clients_.erase(found);
 }
 
-QByteArray SingleInstance::Send(const QByteArray& request, int silenceMs, Outcome* outcome) const {
+QByteArray SingleInstance::Send(const QByteArray& request, int silenceMs, Outcome* outcome,
+                                const QString& socket) const {
   InstanceExchangeFailure failure = InstanceExchangeFailure::kNone;
-  const std::optional<std::string> answer =
-      ExchangeInstanceLine(Native(SocketPath()), request.toStdString(), silenceMs, silenceMs, &failure);
+  const std::optional<std::string> answer = ExchangeInstanceLine(Native(socket.isEmpty() ? SocketPath() : socket),
+                                                                 request.toStdString(), silenceMs, silenceMs, &failure);
   if (outcome != nullptr) {
     *outcome = answer ? Outcome::kAnswered
                : failure == InstanceExchangeFailure::kTimedOut ? Outcome::kTimedOut

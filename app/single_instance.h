@@ -68,7 +68,10 @@ class SingleInstance {
   // As the second instance: sends one request line to the first and returns its answer. The first may
   // stay silent for `silenceMs` at most (progress lines count as speaking). Blocks the caller, which has
   // no window yet.
-  QByteArray Send(const QByteArray& request, int silenceMs, Outcome* outcome = nullptr) const;
+  // `socket`: another window's socket (one that keeps the config folder from another instance folder);
+  // empty: this folder's.
+  QByteArray Send(const QByteArray& request, int silenceMs, Outcome* outcome = nullptr,
+                  const QString& socket = {}) const;
 
   // Sends the answer line to the asker and closes its connection; may be called later (a command answers
   // once its frames reached the mouse), at most once, and does nothing when the asker or this object is

@@ -13,6 +13,8 @@
 #include <iostream>
 
 #include "settings/instance_socket.h"
+#include "settings/startup.h"
+#include "settings/window_mark.h"
 
 namespace pelrin::cli {
 namespace {
@@ -22,6 +24,14 @@ namespace {
 constexpr int kSilenceMs = 10000;
 // How long a full queue of connections (a stopped window) is waited out.
 constexpr int kConnectWaitMs = 5000;
+
+// The socket named by the mark of the user's config folder, when a window keeps it: a window started
+// where XDG_RUNTIME_DIR was another than this command sees. None without such a window.
+std::optional<std::string> MarkedSocket() {
+  const std::optional<std::filesystem::path> root = UserConfigRoot();
+  if (!root) return std::nullopt;
+  return MarkedWindowSocket(*root / kDataFolderName / "config");
+}
 
 }  // namespace
 
@@ -56,8 +66,14 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
     line += field;
   }
   InstanceExchangeFailure failure = InstanceExchangeFailure::kNone;
-  const std::optional<std::string> answer =
+  std::optional<std::string> answer =
       ExchangeInstanceLine(WindowSocketPath(), line, kSilenceMs, kConnectWaitMs, &failure);
+  if (!answer && failure == InstanceExchangeFailure::kNobodyListens) {
+    const std::optional<std::string> marked = MarkedSocket();
+    if (marked && !marked->empty() && *marked != WindowSocketPath()) {
+      answer = ExchangeInstanceLine(*marked, line, kSilenceMs, kConnectWaitMs, &failure);
+    }
+  }
   if (!answer) {
     if (failure == InstanceExchangeFailure::kNobodyListens) return std::nullopt;
     // Not a failure of the command: the window may still carry it out.
@@ -70,6 +86,7 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
 }
 
 bool WindowRuns() {
+  if (MarkedSocket()) return true;
   const std::string folder = InstanceFolder();
   if (!PrivateInstanceFolder(folder, false)) return false;
   const int fd = ::open(InstanceLockPath(folder).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);

@@ -21,8 +21,9 @@ std::optional<ForwardedOutcome> ParseWindowAnswer(const std::string& line);
 // The window's socket (InstanceSocketPath of InstanceFolder).
 std::string WindowSocketPath();
 
-// Sends the request (fields joined by tabs, one line) to the running window. None when no window of this
-// user listens, or its folder is not the user's own and private. The window may take as long as it keeps
+// Sends the request (fields joined by tabs, one line) to the running window: at the instance folder's
+// socket, else at the one the config folder's mark names. None when no window of this user listens, or
+// its folder is not the user's own and private. The window may take as long as it keeps
 // reporting progress; one that stays silent for 10 s ends the command with status 1 and a line that says
 // the outcome is not known (a stopped window may still carry the command out once it runs again).
 std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& request);
@@ -34,8 +35,9 @@ std::optional<ForwardedOutcome> ForwardToWindow(const std::vector<std::string>& 
 bool CarriedOutByWindow(const std::vector<std::string>& request);
 
 // Whether a pelrin window of this user runs. The window holds an exclusive flock on instance.lock in the
-// instance folder for its whole run; a shared flock that cannot be had says it does. The shared lock, when
-// had, is dropped at once. A folder that is not the user's own and private counts as no window.
+// instance folder, and on the mark of the config folder it keeps (WindowMark), for its whole run; a shared
+// flock that cannot be had on either says it does. The shared lock, when had, is dropped at once. A folder
+// that is not the user's own and private counts as no window.
 bool WindowRuns();
 
 // Ends a command that would write the settings while a window runs (and keeps them): one line,

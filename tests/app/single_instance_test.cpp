@@ -860,6 +860,37 @@ TEST_F(ProgramInstanceTest, AThousandIdleConnectionsLeaveTheWindowAnsweringWithF
 
 // Whatever the runtime folder, one window runs and takes pelrinctl's requests; a folder that cannot be
 // made private keeps the window from starting, with one line.
+// A cron job, an ssh login or a script may see another XDG_RUNTIME_DIR than the desktop session: the config
+// folder still has one window, and pelrinctl and a second start reach it rather than run beside it.
+TEST_F(ProgramInstanceTest, AnotherRuntimeFolderReachesTheWindowThatKeepsTheConfigFolder) {
+  QProcess* window = StartServingWindow(Path("runtime"), Path("runtime") + QStringLiteral("/pelrin/instance.lock"));
+  ASSERT_FALSE(Ended(window));
+  const QString elsewhere = Path("runtime-elsewhere");
+  ASSERT_EQ(mkdir(QFile::encodeName(elsewhere).constData(), 0700), 0);
+
+  QProcess* second = Start(QStringLiteral("pelrin"), {}, elsewhere);
+  ASSERT_TRUE(WaitFor([&] { return Ended(second); }, 60000)) << "a second window runs over the same files";
+  EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+
+  QProcess* ctl = Start(QStringLiteral("pelrinctl"), {QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("2")},
+                        elsewhere);
+  ASSERT_TRUE(WaitFor([&] { return Ended(ctl); }, 60000));
+  EXPECT_EQ(ctl->exitCode(), 0) << ctl->readAllStandardError().toStdString();
+  // The window ends and saves what it holds: run alone, the select would be undone now.
+  window->terminate();
+  ASSERT_TRUE(WaitFor([&] { return Ended(window); }, 60000));
+  const LanguageTable language;
+  SettingsModel reread = MakeSettingsModel(std::filesystem::path(Path("config").toStdString()) / kDataFolderName, language);
+  ASSERT_TRUE(LoadSettingsAndProfiles(reread).settingsFileValid);
+  EXPECT_EQ(reread.CurrentProfileSlot(), 2);
+
+  // With the window gone, pelrinctl runs alone from either folder.
+  QProcess* alone = Start(QStringLiteral("pelrinctl"), {QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("0")},
+                          elsewhere);
+  ASSERT_TRUE(WaitFor([&] { return Ended(alone); }, 60000));
+  EXPECT_EQ(alone->exitCode(), 0) << alone->readAllStandardError().toStdString();
+}
+
 TEST_F(ProgramInstanceTest, EveryRuntimeFolderLeadsToOneWindowOrARefusalToStart) {
   const bool root = getuid() == 0;
   // A runtime folder whose path leaves no room for the socket's name in a socket address.
