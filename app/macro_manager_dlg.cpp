@@ -974,7 +974,6 @@ void CMacroManagerDlg::SaveLibrary(bool closing) {
   if (!failure) {
     saveFailure_.reset();
     libraryDamaged_ = false;
-    libraryWritten_ = true;
     editsKeptInMemory_ = false;
     CopyLibrary(*setup_.library, fileContents_);
     return;
@@ -1010,31 +1009,15 @@ void CMacroManagerDlg::OnCloseRequest() { Close(); }
 
 // ---- the main window's button ----
 
-void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver) {
-  const std::filesystem::path file = program.folders().config / kLibraryFileName;
-  bool reload = false;
-  bool replaced = false;
+void RunMacroManager(CPelrinDlg& window, AppContext& context, ProgramSession& program, SessionDriver& driver) {
   {
-    auto* window = dynamic_cast<CPelrinDlg*>(&owner);
-    std::function<void(bool)> saveLater;
-    if (window != nullptr) saveLater = [window](bool replacesDamaged) { window->SaveLibraryLater(replacesDamaged); };
-    CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(), file,
-                              program.model().language, program.libraryDamaged(), std::move(saveLater)},
-                             &owner);
+    CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(),
+                              program.folders().config / kLibraryFileName, program.model().language,
+                              program.libraryDamaged(),
+                              [&window](bool replacesDamaged) { window.SaveLibraryLater(replacesDamaged); }},
+                             &window);
     manager.DoModal();
-    reload = manager.LibraryWritten() && !manager.SaveFailure().has_value();
-    // Handed to the window's save, the library is whole once that replaced the damaged file.
-    replaced = !manager.LibraryDamaged() && !manager.HandedToWindowSave();
   }
-  // The file is what the manager left. When it wrote nothing, or its last write failed, the library in
-  // memory is at least as new as the file (edits kept only in memory included) and stays.
-  if (reload) {
-    // Not waited for: held elsewhere, the library in memory is what was just written and stays.
-    if (const ConfigLock lock(program.folders().config, std::chrono::milliseconds(0)); lock) {
-      static_cast<void>(ReadLibraryFile(file, program.library()));
-    }
-  }
-  if (replaced) program.MarkLibraryWhole();
   // Only now are the buttons' copies taken from the library: a change reported by the mouse while the
   // manager was open re-primed the shadows from the copies the mouse still plays, so this pass finds the
   // edited macros different and sends them.

@@ -34,6 +34,7 @@ class SessionDriver;
 namespace pelrin::app {
 
 class KeyHookBridge;
+class CPelrinDlg;
 
 // What the manager works on; everything outlives the window.
 struct MacroManagerSetup {
@@ -114,8 +115,6 @@ class CMacroManagerDlg : public CDlgBase {
   const RadioSelection& LoopRadios() const { return loopRadios_; }
   // The last failed write of the library file, if any.
   const std::optional<std::string>& SaveFailure() const { return saveFailure_; }
-  // The library file was written while the window was open (it then holds the library as it was written).
-  bool LibraryWritten() const { return libraryWritten_; }
   // The library file is still the damaged one: nothing replaced it.
   bool LibraryDamaged() const { return libraryDamaged_; }
   // The user declined to replace the damaged file: the edits live only in the library in memory.
@@ -218,15 +217,14 @@ class CMacroManagerDlg : public CDlgBase {
   // edit finds no difference and writes nothing.
   MacroLibrary fileContents_;
   bool libraryDamaged_ = false;
-  bool libraryWritten_ = false;
   bool editsKeptInMemory_ = false;
   bool handedOver_ = false;
 };
 
-// The main window's macro-manager button: opens the manager on the program's library modally; after it
-// closed, reads the library back from the file it wrote (a library it did not write stays as it is in memory),
-// has the next numbering copy the bound macros afresh from the library, and when a button of the current
-// profile plays a macro, runs that pass at once. The caller then refreshes its controls.
-void RunMacroManager(CDlgBase& owner, AppContext& context, ProgramSession& program, SessionDriver& driver);
+// The main window's macro-manager button: opens the manager on the program's library modally, its changes
+// written by the window's save; after it closed, has the next numbering copy the bound macros afresh from
+// the library, and when a button of the current profile plays a macro, runs that pass at once. The caller
+// then refreshes its controls.
+void RunMacroManager(CPelrinDlg& window, AppContext& context, ProgramSession& program, SessionDriver& driver);
 
 }  // namespace pelrin::app
