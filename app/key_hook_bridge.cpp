@@ -9,6 +9,9 @@
 
 namespace pelrin::app {
 
+// The windows that hear the hook open popups too: a popup's closing must never read as a key event.
+static_assert(kKeyHookMessage >= 1025 && static_cast<unsigned>(kKeyHookMessage) < kToolkitMessageBase);
+
 KeyHookBridge::KeyHookBridge(CWindowBase& window, const KeyHookFactory& factory)
     : QObject(&window), window_(window), factory_(factory) {}
 

@@ -80,7 +80,9 @@ inline constexpr unsigned kDtLabelText = kDtVCenter | kDtWordEllipsis;          
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 
-// Sent to a popup's owner when the popup window is closing.
-inline constexpr unsigned kPopupClosedMessage = 1025;
+// Sent to a popup's owner when the popup window is closing. The toolkit's own numbers lie above 1170: the
+// program's popup and internal messages, the keyboard hook's 1025 among them, use 1025 to 1170.
+inline constexpr unsigned kToolkitMessageBase = 1171;
+inline constexpr unsigned kPopupClosedMessage = kToolkitMessageBase;
 
 }  // namespace pelrin
