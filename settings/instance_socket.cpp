@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace pelrin {
@@ -69,6 +70,30 @@ std::string TemporaryFolder() {
 
 std::string UserFolderIn(const std::string& base) { return base + "/pelrin-" + std::to_string(getuid()); }
 
+// $XDG_CACHE_HOME when it is absolute, else .cache in the home folder; none without a home folder.
+std::optional<std::string> CacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return std::string(cache);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache";
+  return std::nullopt;
+}
+
+// Where the instance goes without a usable runtime folder: pelrin-<uid> in the temporary folder, unless
+// something else has that name there already (anyone may create names in the temporary folder: another
+// user's folder, a file, a link); then pelrin in the user's cache folder, where nobody else can create
+// anything. Both sides of the socket choose alike, from what they find.
+std::string FallbackFolder() {
+  const std::string temporary = UserFolderIn(TemporaryFolder());
+  struct stat info {};
+  const bool free = lstat(temporary.c_str(), &info) != 0 && errno == ENOENT;
+  if (free || (S_ISDIR(info.st_mode) && info.st_uid == getuid())) return temporary;
+  const std::optional<std::string> cache = CacheFolder();
+  if (!cache) return temporary;  // the start finds it unusable and says so
+  static_cast<void>(mkdir(cache->c_str(), 0700));
+  return *cache + "/pelrin";
+}
+
 // FNV-1a: a short, stable name for a long folder path; the folder it names a socket in is private, so a
 // name is no secret and needs no stronger hash.
 std::string HashName(const std::string& text) {
@@ -109,7 +134,7 @@ std::string InstanceFolder() {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder + "/pelrin";
   }
-  return UserFolderIn(TemporaryFolder());
+  return FallbackFolder();
 }
 
 std::string InstanceSocketPath(const std::string& folder) {

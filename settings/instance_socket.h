@@ -15,8 +15,9 @@ inline constexpr std::size_t kLongestInstanceLine = 64 * 1024;
 inline constexpr const char* kInstanceProgressLine = "working";
 
 // $XDG_RUNTIME_DIR/pelrin when XDG_RUNTIME_DIR is a folder of the user's own that nobody else can enter
-// (as the session sets it up), else pelrin-<uid> in $TMPDIR (/tmp without it). The second one is checked
-// like any other instance folder (PrivateInstanceFolder): one that another user made first is refused.
+// (as the session sets it up), else pelrin-<uid> in $TMPDIR (/tmp without it), else, when something that
+// is no folder of the user's took that name first, pelrin in $XDG_CACHE_HOME (~/.cache). Each is checked
+// like any other instance folder (PrivateInstanceFolder) before it is used.
 std::string InstanceFolder();
 // <folder>/instance.socket, or, when that path is too long for a socket address, a short path in the
 // user's own pelrin-<uid> folder in the temporary folder, named by a hash of `folder` so that every

@@ -947,13 +947,15 @@ TEST_F(ProgramInstanceTest, EveryRuntimeFolderLeadsToOneWindowOrARefusalToStart)
     EXPECT_FALSE(LockHeld(row.lockFolder + QStringLiteral("/instance.lock")));
   }
 
-  // The temporary folder's pelrin folder is all that is left without a runtime folder: one that is not a
-  // private folder of the user's own stops the start.
+  // Anyone may create names in the temporary folder: when something else has the name of the user's pelrin
+  // folder there, the instance goes to the cache folder in the home folder, where nobody else can create
+  // anything, and pelrinctl finds it there too.
   QDir(Fallback()).removeRecursively();
   QFile(Fallback()).open(QIODevice::WriteOnly);
   QString somewhereElse = Path("elsewhere");
   ASSERT_EQ(mkdir(QFile::encodeName(somewhereElse).constData(), 0700), 0);
-  const std::vector<std::pair<const char*, std::function<void()>>> unusable = {
+  const QString cached = Path("home") + QStringLiteral("/.cache/pelrin");
+  const std::vector<std::pair<const char*, std::function<void()>>> taken = {
       {"a file", [] {}},
       {"a symbolic link to a private folder", [&] {
          QFile::remove(Fallback());
@@ -967,18 +969,30 @@ TEST_F(ProgramInstanceTest, EveryRuntimeFolderLeadsToOneWindowOrARefusalToStart)
          }
        }},
   };
-  for (const auto& [what, make] : unusable) {
+  for (const auto& [what, make] : taken) {
     SCOPED_TRACE(what);
     make();
     if (!root && std::string(what) == "another user's folder") continue;  // needs root to give the folder away
-    QProcess* refused = Start(QStringLiteral("pelrin"), {}, {});
-    ASSERT_TRUE(WaitFor([&] { return Ended(refused); }, 60000));
-    const std::string err = refused->readAllStandardError().toStdString();
-    EXPECT_EQ(refused->exitCode(), 1) << err;
-    EXPECT_NE(err.find("cannot use the instance folder"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    QProcess* window = StartServingWindow({}, cached + QStringLiteral("/instance.lock"));
+    ASSERT_FALSE(Ended(window));
+    QProcess* ctl = Start(QStringLiteral("pelrinctl"), {QStringLiteral("profile"), QStringLiteral("select"), QStringLiteral("0")},
+                          {});
+    ASSERT_TRUE(WaitFor([&] { return Ended(ctl); }, 60000));
+    EXPECT_EQ(ctl->exitCode(), 0) << ctl->readAllStandardError().toStdString();
+    window->terminate();
+    ASSERT_TRUE(WaitFor([&] { return Ended(window); }, 60000));
     EXPECT_FALSE(QFileInfo::exists(somewhereElse + QStringLiteral("/instance.lock"))) << "written through the link";
   }
+
+  // A cache folder whose pelrin folder is no private folder of the user's own stops the start, with one line.
+  QDir(cached).removeRecursively();
+  QFile(cached).open(QIODevice::WriteOnly);
+  QProcess* refused = Start(QStringLiteral("pelrin"), {}, {});
+  ASSERT_TRUE(WaitFor([&] { return Ended(refused); }, 60000));
+  const std::string err = refused->readAllStandardError().toStdString();
+  EXPECT_EQ(refused->exitCode(), 1) << err;
+  EXPECT_NE(err.find("cannot use the instance folder"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(SingleInstanceFolder, AFolderOfAnotherShapeIsNotUsed) {
