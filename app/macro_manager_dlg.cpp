@@ -364,7 +364,8 @@ void CMacroManagerDlg::MapHandlers() {
     return 0;
   });
   OnMessage(kKeyHookMessage, [this](WPARAM wparam, LPARAM lparam) -> LRESULT {
-    OnKeyEvent(static_cast<std::uint32_t>(wparam), static_cast<std::uint32_t>(lparam));
+    // A recording does not write into the library while a copy of it is imported into on the worker.
+    if (!fileJob_) OnKeyEvent(static_cast<std::uint32_t>(wparam), static_cast<std::uint32_t>(lparam));
     return 0;
   });
 }
@@ -902,21 +903,26 @@ void CMacroManagerDlg::ExportAll() {
   const QString path = chooseFile({true, Text(255), QStringLiteral("mbf file(*.mbf)"), QStringLiteral("mbf"),
                                    QString::fromStdU16String(ExportAllFileName(*setup_.library, setup_.context->selection))});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = pelrin::ExportAll(*setup_.library, setup_.context->selection, ToPath(path));
-  if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(OwnText::kManagerNotWritten, {path}));
+  RunFileJob(false,
+             [selection = setup_.context->selection, file = ToPath(path)](MacroLibrary& library) {
+               return pelrin::ExportAll(library, selection, file);
+             },
+             [this, path](const LibraryEditResult& result) {
+               if (result.outcome == LibraryOutcome::kWriteFailed) ShowAttentionText(Note(OwnText::kManagerNotWritten, {path}));
+             });
 }
 
 void CMacroManagerDlg::ImportMacro() {
   const QString path = chooseFile({false, Text(254), QStringLiteral("mkf file(*.mkf)"), QStringLiteral("mkf"),
                                    QStringLiteral(".mkf")});
   if (path.isEmpty()) return;
-  const LibraryEditResult result = ImportMacroFile(*setup_.library, setup_.context->selection, ToPath(path));
-  if (result.Succeeded()) AfterLibraryChange(result.selection);
-  if (result.outcome == LibraryOutcome::kNothingToImport) {
-    ShowAttentionText(Note(OwnText::kManagerNothingImported, {QFileInfo(path).fileName()}));
-  } else {
-    ReportEdit(result.LanguageEntry());
-  }
+  const MacroItemLocation destination = setup_.context->selection;
+  RunFileJob(true,
+             [destination, file = ToPath(path)](MacroLibrary& library) { return ImportMacroFile(library, destination, file); },
+             [this, path](const LibraryEditResult& result) {
+               if (result.Succeeded()) AfterLibraryChange(result.selection);
+               ReportImport(result, path);
+             });
 }
 
 void CMacroManagerDlg::ImportAll() {
@@ -924,13 +930,48 @@ void CMacroManagerDlg::ImportAll() {
                                    QStringLiteral(".mbf")});
   if (path.isEmpty()) return;
   const MacroItemLocation destination = setup_.context->selection;
-  const LibraryEditResult result = ImportAllFile(*setup_.library, setup_.context->selection, ToPath(path));
-  if (result.Succeeded()) AfterLibraryChange(result.selection.stage >= 0 ? result.selection : destination);
+  RunFileJob(true,
+             [destination, file = ToPath(path)](MacroLibrary& library) { return ImportAllFile(library, destination, file); },
+             [this, path, destination](const LibraryEditResult& result) {
+               if (result.Succeeded()) AfterLibraryChange(result.selection.stage >= 0 ? result.selection : destination);
+               ReportImport(result, path);
+             });
+}
+
+void CMacroManagerDlg::ReportImport(const LibraryEditResult& result, const QString& path) {
   if (result.outcome == LibraryOutcome::kNothingToImport) {
     ShowAttentionText(Note(OwnText::kManagerNothingImported, {QFileInfo(path).fileName()}));
   } else {
     ReportEdit(result.LanguageEntry());
   }
+}
+
+void CMacroManagerDlg::RunFileJob(bool changes, std::function<LibraryEditResult(MacroLibrary&)> job,
+                                  std::function<void(const LibraryEditResult&)> done) {
+  if (setup_.runBusy) {
+    MacroLibrary* library = setup_.library;
+    QPointer<CMacroManagerDlg> self(this);
+    // The copy is taken on the worker: nothing changes the library meanwhile, as the manager takes no input
+    // and the window refuses every other job.
+    const bool started = setup_.runBusy([library, self, changes, job, done]() -> std::function<void()> {
+      auto copy = std::make_shared<MacroLibrary>();
+      CopyLibrary(*library, *copy);
+      auto result = std::make_shared<LibraryEditResult>(job(*copy));
+      return [library, self, changes, copy, result, done] {
+        if (changes && result->Succeeded()) library->Swap(*copy);
+        if (self.isNull()) return;
+        self->fileJob_ = false;
+        self->setEnabled(true);
+        done(*result);
+      };
+    });
+    if (started) {
+      fileJob_ = true;
+      setEnabled(false);
+      return;
+    }
+  }
+  done(job(*setup_.library));
 }
 
 // ---- closing ----
@@ -991,7 +1032,8 @@ bool CMacroManagerDlg::AgreeToReplaceDamagedFile() {
 }
 
 void CMacroManagerDlg::Close() {
-  if (closing_) return;
+  // An import or export on the worker lands in the library first.
+  if (closing_ || fileJob_) return;
   closing_ = true;
   if (Recording()) {
     hook_->Stop();
@@ -1014,7 +1056,8 @@ void RunMacroManager(CPelrinDlg& window, AppContext& context, ProgramSession& pr
     CMacroManagerDlg manager({&program.library(), &context, &program.model().CurrentRecord(),
                               program.folders().config / kLibraryFileName, program.model().language,
                               program.libraryDamaged(),
-                              [&window](bool replacesDamaged) { window.SaveLibraryLater(replacesDamaged); }},
+                              [&window](bool replacesDamaged) { window.SaveLibraryLater(replacesDamaged); },
+                              [&window](std::function<std::function<void()>()> job) { return window.RunBusyJob(std::move(job)); }},
                              &window);
     manager.DoModal();
   }

@@ -14,6 +14,7 @@
 #include "app/macro_popups.h"
 #include "app/macro_tree_model.h"
 #include "app/own_texts.h"
+#include "macros/library_operations.h"
 #include "macros/macro_library.h"
 #include "macros/macro_recorder.h"
 #include "settings/language.h"
@@ -53,6 +54,9 @@ struct MacroManagerSetup {
   // waits on the lock or on a big library. Empty: the manager writes the file itself, without waiting for
   // the lock; a failure is shown and the edits stay in memory.
   std::function<void(bool replacesDamaged)> saveLater = {};
+  // The window's busy job (CPelrinDlg::RunBusyJob): imports and exports of library files run on its file
+  // worker, on a copy of the library, while the manager takes no input. Empty: they run here.
+  std::function<bool(std::function<std::function<void()>()>)> runBusy = {};
 };
 
 // One file dialog of the macro files: save or open, its title, its filter ("mkf file(*.mkf)"), the
@@ -121,6 +125,8 @@ class CMacroManagerDlg : public CDlgBase {
   bool EditsKeptInMemory() const { return editsKeptInMemory_; }
   // The library was handed to the window's save rather than written here.
   bool HandedToWindowSave() const { return handedOver_; }
+  // An import or export runs on the window's file worker; the manager takes no input until it ends.
+  bool FileJobRunning() const { return fileJob_; }
 
   // The commands, as the menus and buttons run them.
   void RunTreeCommand(TreeCommand command);
@@ -169,6 +175,10 @@ class CMacroManagerDlg : public CDlgBase {
   void OnTreeRightClicked(const ClickPosition* position);
   void AfterSelectionChange();
   void AfterLibraryChange(const MacroItemLocation& selection);
+  // Runs `job` on a copy of the library off the event loop (setup's runBusy; here without it); a job that
+  // `changes` the library and succeeded replaces the library with its copy. Then `done` with its result.
+  void RunFileJob(bool changes, std::function<LibraryEditResult(MacroLibrary&)> job,
+                  std::function<void(const LibraryEditResult&)> done);
   void UpdateScrollBars();
   void ScrollList(unsigned scrollBar, int part);
   void ScrollTreeTo(int topRow);
@@ -193,6 +203,7 @@ class CMacroManagerDlg : public CDlgBase {
   QString ChooseFileWithDialog(const MacroFileRequest& request);
   std::filesystem::path ToPath(const QString& path) const;
   void ReportEdit(int languageEntry);
+  void ReportImport(const LibraryEditResult& result, const QString& path);
 
   MacroManagerSetup setup_;
   LibraryTreeModel treeModel_;
@@ -206,6 +217,7 @@ class CMacroManagerDlg : public CDlgBase {
   bool fillingCount_ = false;
   bool created_ = false;
   bool closing_ = false;
+  bool fileJob_ = false;  // an import or export runs on the window's file worker
   bool pendingInsert_ = false;
   InsertCommand insertCommand_ = InsertCommand::kLeftClick;
   bool pendingListCommand_ = false;

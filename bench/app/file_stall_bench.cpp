@@ -1,9 +1,9 @@
 // How long the window's event loop goes without running while it saves with the config lock held by
 // another process, and while it imports a large macro library forwarded as pelrinctl's `macros import`: the
 // largest gap between ticks of a 1 ms timer, against the simulated mouse; then the macro manager opened over
-// that library, one macro edited and the manager closed, until the library file holds it. The goal is under
-// 16 ms each. The
-// loop idling for as long gives the machine's own stalls to read the figures against.
+// that library, one macro edited and the manager closed, until the library file holds it; and the manager's
+// Import All of the large library into an empty one. The goal is under 16 ms each. The loop idling for as
+// long gives the machine's own stalls to read the figures against.
 //
 //   file_stall_bench [--hold-ms 2000] [--folders 60] [--macros 60] [--actions 400]
 //
@@ -235,11 +235,34 @@ int main(int argc, char** argv) {
         closed = true;
       });
 
+  // The manager's Import All of the large library into an empty one, until the manager closed over it.
+  program.library().Clear();
+  bool importedInManager = false;
+  const double managerImportMs = LongestStallMs([&] { return importedInManager; }, [&] {
+    QTimer::singleShot(50, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* manager = dynamic_cast<app::CMacroManagerDlg*>(top);
+        if (manager == nullptr || !manager->isVisible()) continue;
+        manager->chooseFile = [&big](const app::MacroFileRequest&) { return QString::fromStdString(big.string()); };
+        manager->ImportAll();
+        auto* poll = new QTimer(manager);
+        QObject::connect(poll, &QTimer::timeout, manager, [manager] {
+          if (!manager->FileJobRunning()) manager->Close();
+        });
+        poll->start(10);
+      }
+    });
+    app::RunMacroManager(window, context, program, driver);
+    importedInManager = true;
+  });
+  const int importedByManager = CountMacros(program.library());
+
   std::printf("machine's own stall (idle loop)        %8.1f ms\n", idleMs);
   std::printf("save, lock held %5d ms elsewhere      %8.1f ms\n", arguments.holdMs, saveMs);
   std::printf("forwarded import, %6.1f MB, %d macros %8.1f ms   (answer %s)\n", static_cast<double>(bytes) / 1e6,
               imported, importMs, answer ? answer->left(1).constData() : "none");
   std::printf("macro manager open, edit, close         %8.1f ms\n", managerMs);
+  std::printf("macro manager Import All, %d macros   %8.1f ms\n", importedByManager, managerImportMs);
   window.Shutdown();
   return 0;
 }

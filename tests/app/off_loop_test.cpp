@@ -305,6 +305,47 @@ TEST_F(OffLoopTest, ClosingTheMacroManagerWithTheLockHeldElsewhereHandsTheLibrar
   EXPECT_TRUE(FindItemByPath(saved, "Kept").has_value());
 }
 
+// The manager's Import All reads a library file of any size: on the window's file worker, after the jobs
+// handed over before it, into a copy that replaces the library once read; meanwhile the manager takes no
+// input and does not close.
+TEST_F(OffLoopTest, TheMacroManagersImportRunsOnTheWorkerWhileTheManagerWaits) {
+  const std::filesystem::path big = WriteBigLibrary(std::filesystem::path(config_.path().toStdString()) / "big.mbf");
+  const std::filesystem::path libraryFile = ConfigFolder() / kLibraryFileName;
+  LockHeldElsewhere other(ConfigFolder());
+  ASSERT_TRUE(other.held());
+  Click(kFirstPollingRadio + 2);  // a change whose save waits on the worker for the lock
+  ASSERT_TRUE(WaitFor([&] { return window_->SavePending(); }));
+  window_->OnSave();
+  ASSERT_TRUE(window_->Saving());
+  CMacroManagerDlg manager({&session_->library(), &context_, &Model().CurrentRecord(), libraryFile, Model().language,
+                            false, [this](bool replaces) { window_->SaveLibraryLater(replaces); },
+                            [this](std::function<std::function<void()>()> job) { return window_->RunBusyJob(std::move(job)); }},
+                           window_.get());
+  manager.chooseFile = [&big](const MacroFileRequest&) { return QString::fromStdString(big.string()); };
+  manager.ShowModeless();
+  ASSERT_TRUE(WaitFor([&] { return manager.isVisible(); }));
+
+  LoopProbe probe;
+  manager.ImportAll();
+  ASSERT_TRUE(WaitFor([&] { return probe.ticks >= kTurns; }, 8000));
+  EXPECT_TRUE(manager.FileJobRunning());
+  EXPECT_FALSE(manager.isEnabled()) << "the manager takes no input while the library is imported into";
+  EXPECT_FALSE(FindItemByPath(session_->library(), "Set4/M59").has_value()) << "imported on the event loop";
+  manager.Close();
+  EXPECT_TRUE(manager.isVisible()) << "the import lands before the manager closes";
+
+  other.Release();
+  ASSERT_TRUE(WaitFor([&] { return !manager.FileJobRunning(); }, 15000));
+  EXPECT_TRUE(manager.isEnabled());
+  EXPECT_EQ(CountMacros(session_->library()), 5 * kSlotsPerLevel);
+  manager.Close();
+  EXPECT_FALSE(manager.isVisible());
+  ASSERT_TRUE(WaitFor([&] { return !window_->Saving() && !window_->LibrarySavePending(); }, 15000));
+  MacroLibrary saved;
+  ASSERT_TRUE(ReadLibraryFile(libraryFile, saved).ok);
+  EXPECT_TRUE(FindItemByPath(saved, "Set4/M59").has_value());
+}
+
 // Logout, a signal or the tray's Exit while a save waits on the lock: the ending waits for it, then writes
 // what changed meanwhile.
 TEST_F(OffLoopTest, AnEndingWhileASaveWaitsOnTheLockWritesTheNewestChange) {
