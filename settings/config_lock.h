@@ -19,8 +19,9 @@ inline constexpr std::chrono::milliseconds kConfigLockWait{10000};
 //
 // Within one thread the lock is counted per folder: an inner ConfigLock while an outer one is held
 // succeeds at once. Another thread of the process waits for that hold (or is refused when its wait runs
-// out) as another program would, and a thread waiting for the flock holds up no other thread. When the lock file cannot be created (the folder is read-only or missing) no other
-// program can save there either, and the lock counts as held.
+// out) as another program would, and a thread waiting for the flock holds up no other thread. When the
+// lock file cannot be created (the folder is read-only or missing) no other program can save there either,
+// and the lock counts as held.
 //
 // The lock file is private (0600, an older one is tightened) and is opened without following a link in
 // the config folder or the folders above it that are pelrin's own; it is used only when it belongs to the
