@@ -816,6 +816,10 @@ void AgreementHarness::Replug() {
   Expect(WaitUntil([&] { return device == SimulatedDevice::kWired ? !!link.wiredFeatureHandle : !!link.receiverFeatureHandle; },
                    kEventMs),
          "the link did not open the plugged device");
+  // A press reaches only an input interface that a reader has open, as with hidraw: the next step may press
+  // the mouse's buttons only once every plugged device's reader waits for reports.
+  Expect(WaitUntil([&] { return backend.BlockedReaders() >= PluggedCount(); }, kEventMs),
+         "the link's readers did not start on the plugged device");
 }
 
 AgreementHarness::CtlRun AgreementHarness::Pelrinctl(const QStringList& arguments) {
