@@ -98,7 +98,7 @@ void LinkSession::LastDeviceRemoved() {
 }
 
 void LinkSession::HandleInputChange(const InputChange& change) {
-  HandleButtonChange(change.change, model_.ActiveProfile(), *this, sync_);
+  HandleButtonChange(change.change, model_.ActiveProfile(), sync_);
   // The stage or rate taken over from the mouse is a change of the active profile like any other: the
   // deferred save writes it.
   saveDue_ = clock_.Now() + kDeferredSaveDelay;

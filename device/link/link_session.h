@@ -43,7 +43,7 @@ struct SessionEvents {
 // How long Flush waits beyond the queued frames' own pauses before it gives up on them.
 inline constexpr Milliseconds kFlushGrace{1000};
 
-class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
+class LinkSession final : private DeviceLinkHost {
  public:
   // Everything passed in must outlive the session. Frames are paced by deadlines: nothing here blocks
   // except Flush (and WaitAndDispatch, up to its limit).
@@ -126,9 +126,6 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   void RefreshWindow() override {}
   void LastDeviceRemoved() override;
   void HandleInputChange(const InputChange& change) override;
-  // DeviceChangeView
-  void ShowOnScreenDisplay() override {}
-  void RefreshFromActiveProfile() override {}
 
   // A caller of WhenSent or Flush, waiting for the frames up to `lastFrame` (or, while `afterPendingPass`,
   // for those of the pass not yet run too), and what became of them so far.

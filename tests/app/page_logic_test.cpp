@@ -1,8 +1,8 @@
 // The page rules of the main window, without a window: stage switching, limits, value texts, placement.
 #include <gtest/gtest.h>
 
-#include "app/main_layout.h"
-#include "app/page_logic.h"
+#include "app/main_window/main_layout.h"
+#include "app/main_window/page_logic.h"
 #include "settings/profile_defaults.h"
 
 namespace pelrin::app {

@@ -2,9 +2,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/dpi_value_dlg.h"
-#include "app/main_ids.h"
-#include "app/platform.h"
+#include "app/dialogs/dpi_value_dialog.h"
+#include "app/main_window/main_ids.h"
+#include "app/program/platform.h"
 #include <filesystem>
 #include <map>
 #include "ui/attention_dlg.h"
