@@ -18,10 +18,11 @@ inline constexpr unsigned kExportProfileButton = 2069;
 inline constexpr unsigned kImportProfileButton = 2070;
 inline constexpr unsigned kAddProfileButton = 2071;
 inline constexpr unsigned kProfileCombo = 3100;
-inline constexpr unsigned kMousePicture = 3400;
 inline constexpr unsigned kBatteryPercentText = 3405;
-// The battery legend's three texts and the labels of the two power check boxes.
-inline constexpr unsigned kLabelText = 3402;
+// The battery legend's three texts (full, half, low), and the labels of the two power check boxes.
+inline constexpr unsigned kFirstBatteryLegendText = 3402;  // 3402 to 3404
+inline constexpr int kBatteryLegendLines = 3;
+inline constexpr unsigned kFirstPowerLabel = 3408;  // 3408, 3409
 inline constexpr unsigned kBatteryControl = 3406;
 inline constexpr unsigned kSleepText = 3407;
 inline constexpr unsigned kVersionText = 3021;

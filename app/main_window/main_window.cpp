@@ -153,11 +153,8 @@ void CPelrinDlg::CreateControls(int, int, int, int) {
 void CPelrinDlg::FitBatteryLegend() {
   const Rect panel = Ui().ScaledRect(kBatteryPanel);
   std::vector<CStaticText*> legend;
-  for (const auto& control : Controls(1)) {
-    auto* text = dynamic_cast<CStaticText*>(control.get());
-    if (text != nullptr && text->id == kLabelText && panel.Contains(text->rect.left, text->rect.top)) {
-      legend.push_back(text);
-    }
+  for (int k = 0; k < kBatteryLegendLines; ++k) {
+    if (auto* text = Control<CStaticText>(kFirstBatteryLegendText + static_cast<unsigned>(k))) legend.push_back(text);
   }
   if (legend.empty()) return;
   const int room = panel.right - Ui().Scaled(kLegendMargin) - legend.front()->rect.left;

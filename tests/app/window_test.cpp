@@ -364,9 +364,9 @@ TEST_P(WindowScreenshotTest, TheBatteryLegendEndsInsideItsPanel) {
   const float s = GetParam();
   const QImage with = window_->RenderToImage();
   std::vector<std::pair<CStaticText*, QString>> legend;
-  for (const auto& control : window_->Controls(1)) {
-    auto* text = dynamic_cast<CStaticText*>(control.get());
-    if (text == nullptr || text->id != kLabelText || text->rect.top >= Scaled(505, s)) continue;
+  for (unsigned id = kFirstBatteryLegendText; id < kFirstBatteryLegendText + kBatteryLegendLines; ++id) {
+    auto* text = window_->Control<CStaticText>(id);
+    ASSERT_NE(text, nullptr);
     legend.emplace_back(text, text->displayText);
     text->SetDisplayText({});
   }
