@@ -850,8 +850,6 @@ void CPelrinDlg::LoadPageSettings() {
   if (auto* slider = Control<CSliderControl>(kDebounceSlider)) slider->SetValue(debounce);
   SetStaticText(kDebounceText, FromU16(DebounceText(debounce)));
 
-  radios_.mask = (radios_.mask & ~0x7Fu) | XDpiBits(NamedSettingNumber(record, kXDpi));
-
   const bool byPage = NamedSettingNumber(record, kScrollWheelPageEnable) == 1;
   radios_.Select(byPage ? kScrollByPage : kScrollByLines);
   if (auto* scroll = Control<CSliderControl>(kScrollSpeedSlider)) scroll->disabled = byPage;
@@ -894,7 +892,7 @@ void CPelrinDlg::StorePageSettings() {
     auto* slider = Control<CSliderControl>(id);
     return slider != nullptr ? slider->GetValue() : 0;
   };
-  record.SetValue(kXDpi, FormatDecimal(XDpiFromBits(radios_.mask)));
+  record.SetValue(kXDpi, FormatDecimal(HeldXDpi(NamedSettingNumber(record, kXDpi))));
   record.SetValue(kScrollWheelPageEnable, FormatDecimal(radios_.IsSelected(kScrollByPage) ? 1 : 0));
   SetMoveLightingOnOffMode(record, checked(kMoveLightingCheck) ? 1 : 0);
   SetMotionWakeup(record, checked(kMotionWakeCheck) ? 1 : 0);

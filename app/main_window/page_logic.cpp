@@ -53,14 +53,7 @@ int DebouncePosition(int keyDebounceMs) { return LimitKeyDebounce(keyDebounceMs)
 
 int SleepMinutes(int powerDownTime) { return LimitSleepMinutes(powerDownTime); }
 
-std::uint32_t XDpiBits(int value) { return value >= 0 && value <= 5 ? 1u << value : 1u << 6; }
-
-int XDpiFromBits(std::uint32_t mask) {
-  for (int bit = 0; bit < 6; ++bit) {
-    if ((mask & (1u << bit)) != 0) return bit;
-  }
-  return 6;
-}
+int HeldXDpi(int value) { return value >= 0 && value <= 5 ? value : 6; }
 
 std::u16string DebounceText(int position) { return FormatDecimal(position * 2) + u"ms"; }
 

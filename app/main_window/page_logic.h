@@ -40,10 +40,8 @@ int DebouncePosition(int keyDebounceMs);      // 16 positions, 2 ms each
 int LimitPosition(int value, int positions);  // 0 to positions - 1
 int SleepMinutes(int powerDownTime);          // 3 to 10 (the dial's range)
 
-// The seven-way option group of the selection word (bits 0 to 6): value v for 0 to 5 selects bit v,
-// anything else bit 6; reading back gives the index of the set bit, or 6.
-std::uint32_t XDpiBits(int value);
-int XDpiFromBits(std::uint32_t mask);
+// The X-DPI setting as the window stores it back: 0 to 5 kept, anything else 6.
+int HeldXDpi(int value);
 
 // Texts of the labels.
 std::u16string DebounceText(int position);       // "%dms" of position x 2

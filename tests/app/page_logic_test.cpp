@@ -82,9 +82,9 @@ TEST(PageValues, ControlsShowTheStoredNumbersWithinTheirRanges) {
   EXPECT_EQ(LimitPosition(20, 11), 10);
   EXPECT_EQ(SleepMinutes(0), 3);
   EXPECT_EQ(SleepMinutes(99), 10);
-  EXPECT_EQ(XDpiFromBits(XDpiBits(9)), 6);
-  EXPECT_EQ(XDpiFromBits(XDpiBits(4)), 4);
-  EXPECT_EQ(XDpiFromBits(0), 6);
+  EXPECT_EQ(HeldXDpi(9), 6);
+  EXPECT_EQ(HeldXDpi(4), 4);
+  EXPECT_EQ(HeldXDpi(-1), 6);
   EXPECT_EQ(BrightnessText(5), u"50%");
   EXPECT_EQ(PollingRateNameOf(1), u"250HZ");
   ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
