@@ -35,6 +35,9 @@ namespace {
 struct Run {
   double seconds = 0;
   double peakKiB = 0;
+  // The process's own CPU time (user and system) up to its first paint: less moved by other load on the
+  // machine than the time to the paint, though it leaves out the X server's share.
+  double cpuSeconds = 0;
   bool ok = false;
 };
 
@@ -78,6 +81,8 @@ Run RunOnce(const char* program, const char* argument, const char* folder, const
   rusage usage{};
   wait4(child, &status, 0, &usage);
   run.peakKiB = static_cast<double>(usage.ru_maxrss);
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ok = run.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -105,7 +110,7 @@ void CompareStarts(benchmark::State& state, const char* argument, const Environm
   RunOnce(WindowProgram(), argument, folder, environment);
   RunOnce(PELRIN_BARE_WINDOW, nullptr, folder);
   RunOnce(PELRIN_BARE_WINDOW, "--text", folder);
-  std::vector<double> bareSeconds, pelrinSeconds, barePeak, pelrinPeak, textSeconds, textPeak;
+  std::vector<double> bareSeconds, pelrinSeconds, barePeak, pelrinPeak, textSeconds, textPeak, pelrinCpu, textCpu;
   for (auto _ : state) {
     const Run bare = RunOnce(PELRIN_BARE_WINDOW, nullptr, folder);
     const Run text = RunOnce(PELRIN_BARE_WINDOW, "--text", folder);
@@ -121,6 +126,8 @@ void CompareStarts(benchmark::State& state, const char* argument, const Environm
     pelrinPeak.push_back(pelrin.peakKiB);
     textSeconds.push_back(text.seconds);
     textPeak.push_back(text.peakKiB);
+    pelrinCpu.push_back(pelrin.cpuSeconds);
+    textCpu.push_back(text.cpuSeconds);
   }
   std::filesystem::remove_all(folder);
   if (bareSeconds.empty()) return;
@@ -134,6 +141,9 @@ void CompareStarts(benchmark::State& state, const char* argument, const Environm
   state.counters["text_peak_KiB"] = Median(textPeak);
   state.counters["time_ratio_to_text"] = Median(pelrinSeconds) / Median(textSeconds);
   state.counters["memory_ratio_to_text"] = Median(pelrinPeak) / Median(textPeak);
+  state.counters["pelrin_cpu_ms"] = Median(pelrinCpu) * 1e3;
+  state.counters["text_cpu_ms"] = Median(textCpu) * 1e3;
+  state.counters["cpu_ratio_to_text"] = Median(pelrinCpu) / Median(textCpu);
 }
 
 void BM_StartupAgainstBareWindow(benchmark::State& state) { CompareStarts(state, "--simulate=wired", {}); }
