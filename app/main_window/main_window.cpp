@@ -50,6 +50,9 @@ constexpr ColorRef kStageTextActive = Rgb(0xFF, 0, 0);
 constexpr const char* kVersionSuffix = ":1.1.10";
 constexpr int kMainFrameResource = 364;
 constexpr int kStartupNoticeDelayMs = 2000;
+// What follows the first paint (discovery, the tray icon) follows this soon in a window that is not painted
+// (one the window manager starts minimised).
+constexpr int kAfterFirstPaintFallbackMs = 1000;
 constexpr int kOsdCountdown = 5;
 constexpr int kOsdTickMs = 300;
 constexpr int kProgressAfterPassMs = 60;
@@ -196,17 +199,25 @@ bool CPelrinDlg::OnInitDialog() {
 
   windowShown_ = true;
   LoadPageSettings();
-  program_.Start();
-  driver_.Rearm();
-  LoadPageSettings();
   SetFrameBitmap(kMainFrameResource);
   // Files the start-up load had to rewrite and could not.
   for (const FileResult& failure : program_.startup().settings.saveFailures) ReportSaveFailure(failure);
   SetTimer(kStartupNoticeTimer, kStartupNoticeDelayMs);
-  // The tray icon is made after the first paint; a window that is not painted (one the window manager
-  // starts minimised) still gets it within a second.
-  QTimer::singleShot(1000, this, [this] { Tray(); });
+  // Discovery and the tray icon come after the first paint (DrawWindow); a window that is not painted
+  // still gets both within a second.
+  QTimer::singleShot(kAfterFirstPaintFallbackMs, this, [this] {
+    StartDevices();
+    Tray();
+  });
   return true;
+}
+
+void CPelrinDlg::StartDevices() {
+  if (devicesStarted_ || shutDown_) return;
+  devicesStarted_ = true;
+  program_.Start();
+  driver_.Rearm();
+  LoadPageSettings();
 }
 
 // ---- message routing ----
@@ -423,6 +434,7 @@ void CPelrinDlg::Shutdown() {
 }
 
 void CPelrinDlg::ShowStartupNotice() {
+  StartDevices();
   if (program_.link().wiredFeatureHandle || program_.link().receiverFeatureHandle) return;
   // A mouse that is there but may not be opened is not "no mouse": the notice says how to allow it.
   std::vector<std::pair<std::string, int>> failedOpens;
@@ -1069,11 +1081,14 @@ void CPelrinDlg::PlaceRightColumn() {
 // ---- painting ----
 
 void CPelrinDlg::DrawWindow(QPainter& painter, const Rect& client) {
-  if (tray_ == nullptr && !trayQueued_) {
-    // The tray icon comes once the window is on screen: it is not needed before, and the first paint
-    // does not wait for it.
-    trayQueued_ = true;
-    QTimer::singleShot(0, this, [this] { Tray(); });
+  if (!afterFirstPaintQueued_) {
+    // Discovery and the tray icon come once the window is on screen: the first paint needs neither and
+    // does not wait for them. Discovery goes first, so that a mouse plugged in is shown at once.
+    afterFirstPaintQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      StartDevices();
+      Tray();
+    });
   }
   FillRect(painter, client, fillColor);
   // Profile tabs and the add button, in list order.

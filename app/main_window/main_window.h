@@ -94,6 +94,12 @@ class CPelrinDlg : public CDlgBase {
   void ShowDpiAsNotification(bool on) { osdAsNotification_ = on; }
   // The tray icon, made after the window's first paint (or now, when asked for before).
   CTrayIcon* Tray();
+  // Starts the link session (discovery, the shadows, the first status query), which the first paint does
+  // not need: right after it, or now when something needs the mouse before (a request from outside, the
+  // start-up notice), or a second after the window was made when it is not painted. Once; later calls do
+  // nothing.
+  void StartDevices();
+  bool DevicesStarted() const { return devicesStarted_; }
   // Once a second: the battery control's animation, level and mode, and the percentage text.
   void ShowBattery();
 
@@ -240,7 +246,8 @@ class CPelrinDlg : public CDlgBase {
   std::unique_ptr<CDesktopNotice> notice_;
   std::unique_ptr<CTrayIcon> tray_;
   bool trayMissingSaid_ = false;
-  bool trayQueued_ = false;  // the first paint has asked for the tray icon
+  bool afterFirstPaintQueued_ = false;  // the first paint has asked for the discovery and the tray icon
+  bool devicesStarted_ = false;
   bool shutDown_ = false;
   std::unique_ptr<COSDDialog> osd_;
   int osdCountdown_ = 0;

@@ -183,6 +183,8 @@ void ImportProfileFile(CPelrinDlg& window, ProgramSession& program, int slot, co
 }  // namespace
 
 void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QByteArray& request, const Reply& reply) {
+  // A request that comes before the first paint finds the mouse as one that comes after it does.
+  window.StartDevices();
   if (request == kRestoreRequest) {
     window.ShowWindowNormally();
     return reply("ok");

@@ -102,7 +102,9 @@ class LinkSession final : private DeviceLinkHost {
   // no descriptor: call HandleDeviceEvents now and then) and the readers' input changes.
   int DeviceEventFd() { return backend_.EventFd(); }
   int InputChangeFd() const { return link_.InputChangeFd(); }
-  void HandleDeviceEvents() { link_.HandleDeviceEvents(); }
+  // Before Start the events are taken and dropped: Start's discovery finds what they describe, and an event
+  // loop may run (the window paints) before the session starts.
+  void HandleDeviceEvents();
   void DispatchInputChanges() { link_.DispatchInputChanges(); }
 
   // After the user confirmed: the reset frame goes after whatever is still queued, the active profile
@@ -115,6 +117,7 @@ class LinkSession final : private DeviceLinkHost {
   SettingsSync& sync() { return sync_; }
   const BatteryStatus& battery() const { return battery_; }
   bool ended() const { return ended_; }
+  bool started() const { return started_; }
   bool syncPending() const { return syncDue_.has_value(); }
 
  private:
@@ -170,6 +173,7 @@ class LinkSession final : private DeviceLinkHost {
   Milliseconds repeatPeriod_{0};
   std::function<void()> repeatAction_;
   bool ended_ = false;
+  bool started_ = false;
   // The pass waiting for its time was asked for by the connection timer alone, to write stale images.
   bool retryPass_ = false;
   std::size_t frameObserver_ = 0;

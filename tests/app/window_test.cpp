@@ -268,6 +268,48 @@ TEST_F(MainWindowTest, UnpluggingTheLastDeviceEndsTheProgram) {
   EXPECT_FALSE(window_->WindowShown());
 }
 
+// What the window had done by its first paint: the paint needs no mouse, so discovery comes after it.
+class FirstPaintWindowTest : public WindowFixture {
+ protected:
+  struct FirstPaint : QObject {
+    FirstPaintWindowTest* test;
+    bool seen = false, devicesStarted = false, connected = false;
+    std::size_t frames = 0;
+    explicit FirstPaint(FirstPaintWindowTest* owner) : test(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* window = dynamic_cast<CPelrinDlg*>(watched);
+      if (event->type() == QEvent::Paint && window != nullptr && !seen) {
+        seen = true;
+        devicesStarted = window->DevicesStarted();
+        connected = test->session_->Connected();
+        frames = test->frames_.size();
+      }
+      return false;
+    }
+  };
+  void SetUp() override {
+    WindowApp().installEventFilter(&firstPaint_);
+    Open("wired");
+  }
+  void TearDown() override {
+    WindowApp().removeEventFilter(&firstPaint_);
+    WindowFixture::TearDown();
+  }
+  FirstPaint firstPaint_{this};
+};
+
+// The mouse plugged in at start is still found and its status asked for with no action of the user's
+// (Open waits for the discovery pass).
+TEST_F(FirstPaintWindowTest, TheFirstPaintComesBeforeDiscoveryWhichFollowsByItself) {
+  ASSERT_TRUE(firstPaint_.seen);
+  EXPECT_FALSE(firstPaint_.devicesStarted);
+  EXPECT_FALSE(firstPaint_.connected);
+  EXPECT_EQ(firstPaint_.frames, 0u) << "nothing reached the mouse before the first paint";
+  EXPECT_TRUE(window_->DevicesStarted());
+  EXPECT_TRUE(session_->Connected());
+  ASSERT_TRUE(WaitFor([&] { return batteryShows_ > 0; })) << "the connection timer runs";
+}
+
 class UnwritableSlotWindowTest : public WindowFixture {
  protected:
   // A folder where the first profile file belongs: the start-up cannot rewrite it and must say so.
