@@ -93,6 +93,8 @@ inline constexpr unsigned kTrayMessage = 1056;
 inline constexpr unsigned kShowDpiOnScreenMessage = 1067;
 inline constexpr unsigned kProfileListResultMessage = 1125;
 inline constexpr unsigned kSlotMenuResultMessage = 1164;
+inline constexpr unsigned kProfileListClosedMessage = 1126;  // the profile list lost activation
+inline constexpr unsigned kSlotMenuClosedMessage = 1165;     // the slot menu lost activation
 inline constexpr unsigned kTrayShowCommand = 2075;
 inline constexpr unsigned kTrayExitCommand = 2076;
 

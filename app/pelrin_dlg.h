@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/controls/battery.h"
+#include "app/controls/dpi_stage_button.h"
+#include "app/controls/dpi_value_bar.h"
+#include "app/controls/power_dial.h"
 #include "app/file_worker.h"
 #include "app/main_layout.h"
 #include "app/progress_dlg.h"
