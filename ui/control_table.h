@@ -1,6 +1,6 @@
 // Windows declared as data: one row per control (or per run of alike controls), built, scaled, captioned
-// and listed by one factory. The toolkit knows no identifier of any window; windows hand it their rows and
-// the selection groups their radio-style buttons and tabs draw from.
+// and listed by one factory. The toolkit knows no identifier of any window; windows hand it their rows, the
+// selection groups their radio-style buttons and tabs draw from, and a builder for controls of their own.
 #pragma once
 
 #include <QString>

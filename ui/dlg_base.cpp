@@ -288,7 +288,7 @@ QImage CDlgBase::RenderToImage() {
 void CDlgBase::paintEvent(QPaintEvent* event) {
   if (isMinimized()) return;
   // The window system's backing store keeps the rest of the window: only what was invalidated is drawn
-  // again, so a battery level that changes each second redraws the battery and not the whole window.
+  // again, so a control that changes each second redraws itself and not the whole window.
   QPainter painter(this);
   painter.setClipRegion(event->region());
   DrawWindow(painter, {0, 0, width(), height()});

@@ -95,7 +95,7 @@ class CListPopup : public CWndPopup {
                      const QString& subHighlighted);
   void AddItem(const QString& itemText, int value, bool separator = false, bool subMenu = false);
   void AddSeparator() { AddItem(QString(), 0, true); }
-  // Whether a press outside the highlighted item clears it (the insert menu, lighting and profile lists).
+  // Whether a press outside the highlighted item clears it (off by default).
   void SetPressClearsHighlight(bool on) { pressClearsHighlight_ = on; }
   const std::vector<PopupItem>& Items() const { return items; }
   int ItemAt(int x, int y) const;

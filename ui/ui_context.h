@@ -1,8 +1,9 @@
 // UiContext: what every toolkit window of one program draws with and loads from: the scale of design
-// coordinates, the screen's DPI ratio, the control font, the folder skin files are found in and the list
-// of skin files that failed to load. The program's main (or the gallery's, or a test) owns it; windows
-// take it by reference at construction, a dialog opened from another window gets its parent's, and a
-// control reaches it through its host. Nothing here is process-wide: two contexts can live side by side.
+// coordinates, the screen's DPI ratio, the control font, the folder skin files are found in, the list of
+// skin files that failed to load, and who hears of its open dialogs. The program's main (or the gallery's,
+// or a test) owns it; windows take it by reference at construction, a dialog opened from another window
+// gets its parent's, and a control reaches it through its host. Nothing here is process-wide: two contexts
+// can live side by side.
 #pragma once
 
 #include <QFont>

@@ -199,9 +199,9 @@ void CValueBarControl::Draw(QPainter& painter, const Rect&) {
   const QRect whole(0, 0, imageWidth, imageHeight);
   DrawImage(painter, backgroundImage,
             {rect.left, rect.top, rect.left + Scaled(imageWidth, s), rect.top + Scaled(imageHeight, s)}, whole);
-  // A bar without a range (no DPI table yet) shows no fill rather than dividing by zero.
+  // A bar without a range (none given yet) shows no fill rather than dividing by zero.
   if (maxValue <= 0) return;
-  // A value beyond the range (a DPI table that shrank) fills the bar, never more.
+  // A value beyond the range (a range that shrank) fills the bar, never more.
   const int filled = std::clamp((rect.bottom - rect.top) * (value + 1) / maxValue, 0, rect.bottom - rect.top);
   int y0 = rect.bottom - filled;
   if (s > 1.0F && filled % 2 != 0) --y0;
