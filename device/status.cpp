@@ -80,11 +80,8 @@ void ApplyButtonChange(ProfileRecord& record, const ButtonChange& change) {
   record.PollingRateName = ReportedPollingRateName(change.pollingIndex);
 }
 
-void HandleButtonChange(const ButtonChange& change, ProfileRecord& activeProfile, DeviceChangeView& view,
-                        SettingsSync& sync) {
+void HandleButtonChange(const ButtonChange& change, ProfileRecord& activeProfile, SettingsSync& sync) {
   ApplyButtonChange(activeProfile, change);
-  view.ShowOnScreenDisplay();
-  view.RefreshFromActiveProfile();
   sync.TakeOverMouseChange(change.activeStage, change.pollingIndex);
 }
 

@@ -66,18 +66,10 @@ std::u16string ReportedPollingRateName(std::uint8_t pollingIndex);
 // not have enabled is held to the last enabled one.
 void ApplyButtonChange(ProfileRecord& record, const ButtonChange& change);
 
-// The window's part of a change made on the mouse.
-class DeviceChangeView {
- public:
-  virtual ~DeviceChangeView() = default;
-  virtual void ShowOnScreenDisplay() = 0;  // message 1067 (1, 0)
-  virtual void RefreshFromActiveProfile() = 0;
-};
-// On the main thread, in this order: store into the active profile, on-screen display, refresh, then
-// take the change into the shadows (SettingsSync::TakeOverMouseChange) so that the next pass does not
-// write the values back, nor lose a change of the user's that is still waiting for it.
-void HandleButtonChange(const ButtonChange& change, ProfileRecord& activeProfile, DeviceChangeView& view,
-                        SettingsSync& sync);
+// On the main thread: stores the change into the active profile, then takes it into the shadows
+// (SettingsSync::TakeOverMouseChange) so that the next pass does not write the values back, nor lose a
+// change of the user's that is still waiting for it. The caller then shows it (on-screen display, refresh).
+void HandleButtonChange(const ButtonChange& change, ProfileRecord& activeProfile, SettingsSync& sync);
 
 // Resets the active profile to its defaults, keeping its name, and saves its file; bound by the window
 // and pelrinctl to the settings model.

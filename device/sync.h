@@ -36,14 +36,6 @@ inline constexpr Milliseconds kSyncDelay{20};
 inline constexpr Milliseconds kDeferredSaveDelay{10000};
 inline constexpr int kDisabledButtonNameEntry = 34;
 
-// Implemented by the main window: MarkChanged on its SettingsSync, then (re)start its 20 ms pass timer.
-// Every handler that changes a setting the mouse holds calls it.
-class SyncRequester {
- public:
-  virtual ~SyncRequester() = default;
-  virtual void RequestSync(unsigned flags) = 0;
-};
-
 // What a pass reads: the active profile (asked for afresh by every encoder, as the current slot may have
 // changed), the DPI table of the sensor in force, the macro library and the program's language table.
 class SyncModel {

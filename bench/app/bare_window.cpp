@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cstring>
 
-#include "app/shown_probe.h"
+#include "app/program/shown_probe.h"
 
 namespace {
 class BareWindow : public QWidget {

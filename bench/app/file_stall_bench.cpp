@@ -28,11 +28,11 @@
 #include <optional>
 #include <string>
 
-#include "app/app_context.h"
-#include "app/macro_manager_dlg.h"
-#include "app/main_ids.h"
-#include "app/pelrin_dlg.h"
-#include "app/remote_commands.h"
+#include "app/program/app_context.h"
+#include "app/macro_manager/macro_manager_dialog.h"
+#include "app/main_window/main_ids.h"
+#include "app/main_window/main_window.h"
+#include "app/program/remote_commands.h"
 #include "app/session/session_driver.h"
 #include "device/session/program_session.h"
 #include "macros/library_commands.h"

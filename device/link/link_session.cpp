@@ -34,6 +34,7 @@ void LinkSession::UseTransferWorker() {
 }
 
 void LinkSession::Start(bool prime) {
+  started_ = true;
   link_.RegisterForDeviceChanges();
   // Events queued before the start describe what discovery finds anyway.
   backend_.TakeEvents();
@@ -43,6 +44,14 @@ void LinkSession::Start(bool prime) {
     link_.queryOnConnect = 0;
     QueryStatus();
   }
+}
+
+void LinkSession::HandleDeviceEvents() {
+  if (!started_) {
+    backend_.TakeEvents();
+    return;
+  }
+  link_.HandleDeviceEvents();
 }
 
 void LinkSession::RequestSync(unsigned flags) {
@@ -98,7 +107,7 @@ void LinkSession::LastDeviceRemoved() {
 }
 
 void LinkSession::HandleInputChange(const InputChange& change) {
-  HandleButtonChange(change.change, model_.ActiveProfile(), *this, sync_);
+  HandleButtonChange(change.change, model_.ActiveProfile(), sync_);
   // The stage or rate taken over from the mouse is a change of the active profile like any other: the
   // deferred save writes it.
   saveDue_ = clock_.Now() + kDeferredSaveDelay;
@@ -245,12 +254,12 @@ bool LinkSession::WaitAndDispatch(Milliseconds limit, int wakeFd) {
   const int timeout = static_cast<int>((wait.count() + 999) / 1000);
   bool woken = false;
   if (poll(fds.data(), fds.size(), timeout) > 0) {
-    if ((fds[0].revents & POLLIN) != 0) link_.HandleDeviceEvents();
+    if ((fds[0].revents & POLLIN) != 0) HandleDeviceEvents();
     if ((fds[1].revents & POLLIN) != 0) link_.DispatchInputChanges();
     woken = (fds[2].revents & POLLIN) != 0;
   }
   // A backend without a descriptor is asked each round.
-  if (backend_.EventFd() < 0) link_.HandleDeviceEvents();
+  if (backend_.EventFd() < 0) HandleDeviceEvents();
   RunDueTimers();
   return woken;
 }

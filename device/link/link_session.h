@@ -43,7 +43,7 @@ struct SessionEvents {
 // How long Flush waits beyond the queued frames' own pauses before it gives up on them.
 inline constexpr Milliseconds kFlushGrace{1000};
 
-class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
+class LinkSession final : private DeviceLinkHost {
  public:
   // Everything passed in must outlive the session. Frames are paced by deadlines: nothing here blocks
   // except Flush (and WaitAndDispatch, up to its limit).
@@ -102,7 +102,9 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   // no descriptor: call HandleDeviceEvents now and then) and the readers' input changes.
   int DeviceEventFd() { return backend_.EventFd(); }
   int InputChangeFd() const { return link_.InputChangeFd(); }
-  void HandleDeviceEvents() { link_.HandleDeviceEvents(); }
+  // Before Start the events are taken and dropped: Start's discovery finds what they describe, and an event
+  // loop may run (the window paints) before the session starts.
+  void HandleDeviceEvents();
   void DispatchInputChanges() { link_.DispatchInputChanges(); }
 
   // After the user confirmed: the reset frame goes after whatever is still queued, the active profile
@@ -115,6 +117,7 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   SettingsSync& sync() { return sync_; }
   const BatteryStatus& battery() const { return battery_; }
   bool ended() const { return ended_; }
+  bool started() const { return started_; }
   bool syncPending() const { return syncDue_.has_value(); }
 
  private:
@@ -126,9 +129,6 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   void RefreshWindow() override {}
   void LastDeviceRemoved() override;
   void HandleInputChange(const InputChange& change) override;
-  // DeviceChangeView
-  void ShowOnScreenDisplay() override {}
-  void RefreshFromActiveProfile() override {}
 
   // A caller of WhenSent or Flush, waiting for the frames up to `lastFrame` (or, while `afterPendingPass`,
   // for those of the pass not yet run too), and what became of them so far.
@@ -173,6 +173,7 @@ class LinkSession final : private DeviceLinkHost, private DeviceChangeView {
   Milliseconds repeatPeriod_{0};
   std::function<void()> repeatAction_;
   bool ended_ = false;
+  bool started_ = false;
   // The pass waiting for its time was asked for by the connection timer alone, to write stale images.
   bool retryPass_ = false;
   std::size_t frameObserver_ = 0;

@@ -25,14 +25,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_context.h"
-#include "app/pelrin_dlg.h"
+#include "app/program/app_context.h"
+#include "app/main_window/main_window.h"
 #include "app/session/session_driver.h"
-#include "app/single_instance.h"
+#include "app/program/single_instance.h"
 #include "device/clock.h"
 #include "device/session/program_session.h"
 
-#include "app/ending_signals.h"
+#include "app/program/ending_signals.h"
 
 namespace pelrin::test {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/assignment_logic.h"
+#include "app/assignment/assignment_logic.h"
 #include "macros/macro_key.h"
 #include "settings/profile_defaults.h"
 

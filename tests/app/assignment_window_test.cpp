@@ -8,11 +8,11 @@
 #include <functional>
 #include <mutex>
 
-#include "app/assignment_dialogs.h"
-#include "app/assignment_menu.h"
-#include "app/assignment_page.h"
-#include "app/key_hook_bridge.h"
-#include "app/main_ids.h"
+#include "app/assignment/assignment_dialogs.h"
+#include "app/assignment/assignment_menu.h"
+#include "app/assignment/assignment_page.h"
+#include "app/macro_manager/key_hook_bridge.h"
+#include "app/main_window/main_ids.h"
 #include "macros/macro_key.h"
 #include "settings/language.h"
 #include "tests/app/dialog_answers.h"

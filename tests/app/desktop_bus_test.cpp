@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/osd_dialog.h"
-#include "app/page_logic.h"
-#include "app/tray.h"
+#include "app/desktop/osd_dialog.h"
+#include "app/main_window/page_logic.h"
+#include "app/desktop/tray.h"
 #include "settings/language.h"
 #include "tests/app/session_bus.h"
 #include "tests/app/window_fixture.h"

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/key_hook_bridge.h"
-#include "app/macro_dialogs.h"
-#include "app/macro_manager_dlg.h"
-#include "app/main_ids.h"
+#include "app/macro_manager/key_hook_bridge.h"
+#include "app/macro_manager/macro_dialogs.h"
+#include "app/macro_manager/macro_manager_dialog.h"
+#include "app/main_window/main_ids.h"
 #include "macros/key_event.h"
 #include "macros/library_file.h"
 #include "macros/library_operations.h"

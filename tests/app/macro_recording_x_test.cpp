@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/key_hook_bridge.h"
-#include "app/macro_manager_dlg.h"
+#include "app/macro_manager/key_hook_bridge.h"
+#include "app/macro_manager/macro_manager_dialog.h"
 #include "macros/library_operations.h"
 #include "tests/app/window_fixture.h"
 #include "ui/buttons.h"

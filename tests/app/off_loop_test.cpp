@@ -12,10 +12,10 @@
 #include <iterator>
 #include <thread>
 
-#include "app/macro_manager_dlg.h"
-#include "app/main_ids.h"
-#include "app/progress_dlg.h"
-#include "app/remote_commands.h"
+#include "app/macro_manager/macro_manager_dialog.h"
+#include "app/main_window/main_ids.h"
+#include "app/dialogs/progress_dialog.h"
+#include "app/program/remote_commands.h"
 #include "macros/library_commands.h"
 #include "macros/library_file.h"
 #include "macros/library_operations.h"

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/own_texts.h"
+#include "app/program/own_texts.h"
 
 namespace pelrin::app {
 namespace {

@@ -1,8 +1,10 @@
 // The page rules of the main window, without a window: stage switching, limits, value texts, placement.
 #include <gtest/gtest.h>
 
-#include "app/main_layout.h"
-#include "app/page_logic.h"
+#include <map>
+
+#include "app/main_window/main_layout.h"
+#include "app/main_window/page_logic.h"
 #include "settings/profile_defaults.h"
 
 namespace pelrin::app {
@@ -80,9 +82,9 @@ TEST(PageValues, ControlsShowTheStoredNumbersWithinTheirRanges) {
   EXPECT_EQ(LimitPosition(20, 11), 10);
   EXPECT_EQ(SleepMinutes(0), 3);
   EXPECT_EQ(SleepMinutes(99), 10);
-  EXPECT_EQ(XDpiFromBits(XDpiBits(9)), 6);
-  EXPECT_EQ(XDpiFromBits(XDpiBits(4)), 4);
-  EXPECT_EQ(XDpiFromBits(0), 6);
+  EXPECT_EQ(HeldXDpi(9), 6);
+  EXPECT_EQ(HeldXDpi(4), 4);
+  EXPECT_EQ(HeldXDpi(-1), 6);
   EXPECT_EQ(BrightnessText(5), u"50%");
   EXPECT_EQ(PollingRateNameOf(1), u"250HZ");
   ProfileRecord record = DefaultProfileRecord(0, 0x3325, LanguageTable{});
@@ -145,6 +147,21 @@ TEST(MainLayout, EveryRowIsInTheListOfItsSection) {
   }
   // 61 + 40 + 21 + 19 + 9 + 4 + 3 controls in lists 1 to 7.
   EXPECT_EQ(controls, 157);
+}
+
+// A control is looked up by its identifier, so two controls never share one; a control nothing looks up
+// has none (0).
+TEST(MainLayout, NoTwoControlsShareAnIdentifier) {
+  std::map<unsigned, int> seen;
+  for (const LayoutSection& section : MainWindowSections()) {
+    for (const ControlRow& row : section.rows) {
+      for (int k = 0; k < row.count; ++k) {
+        const unsigned id = row.id + static_cast<unsigned>(k) * row.idStep;
+        if (id == 0) continue;
+        EXPECT_EQ(++seen[id], 1) << "identifier " << id;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The profile rules without a window: the list rows, adding into the first free slot, deleting.
 #include <gtest/gtest.h>
 
-#include "app/profile_logic.h"
+#include "app/profiles/profile_logic.h"
 #include "settings/profile_defaults.h"
 
 namespace pelrin::app {

@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/firmware_reset_dlg.h"
-#include "app/main_ids.h"
-#include "app/osd_dialog.h"
-#include "app/page_logic.h"
-#include "app/profile_dialogs.h"
-#include "app/profile_page.h"
-#include "app/profile_popups.h"
-#include "app/progress_dlg.h"
+#include "app/dialogs/firmware_reset_dialog.h"
+#include "app/main_window/main_ids.h"
+#include "app/desktop/osd_dialog.h"
+#include "app/main_window/page_logic.h"
+#include "app/profiles/profile_dialogs.h"
+#include "app/profiles/profile_page.h"
+#include "app/profiles/profile_popups.h"
+#include "app/dialogs/progress_dialog.h"
 #include "settings/profile_defaults.h"
 #include "settings/text_file.h"
 #include "tests/app/dialog_answers.h"

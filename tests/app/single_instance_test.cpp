@@ -19,12 +19,12 @@
 #include <functional>
 #include <future>
 
-#include "app/dpi_value_dlg.h"
-#include "app/macro_manager_dlg.h"
-#include "app/main_ids.h"
-#include "app/remote_commands.h"
-#include "app/profile_page.h"
-#include "app/single_instance.h"
+#include "app/dialogs/dpi_value_dialog.h"
+#include "app/macro_manager/macro_manager_dialog.h"
+#include "app/main_window/main_ids.h"
+#include "app/program/remote_commands.h"
+#include "app/profiles/profile_page.h"
+#include "app/program/single_instance.h"
 #include "macros/library_commands.h"
 #include "macros/library_file.h"
 #include "macros/library_operations.h"

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/tray.h"
+#include "app/desktop/tray.h"
 #include "tests/app/window_fixture.h"
 
 // Xlib last: its macros clash with names in Qt's headers.

@@ -14,8 +14,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_context.h"
-#include "app/pelrin_dlg.h"
+#include "app/program/app_context.h"
+#include "app/main_window/main_window.h"
 #include "app/session/session_driver.h"
 #include "device/frame.h"
 #include "device/session/program_session.h"

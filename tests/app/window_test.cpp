@@ -2,9 +2,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/dpi_value_dlg.h"
-#include "app/main_ids.h"
-#include "app/platform.h"
+#include "app/dialogs/dpi_value_dialog.h"
+#include "app/main_window/main_ids.h"
+#include "app/program/platform.h"
 #include <filesystem>
 #include <map>
 #include "ui/attention_dlg.h"
@@ -268,6 +268,48 @@ TEST_F(MainWindowTest, UnpluggingTheLastDeviceEndsTheProgram) {
   EXPECT_FALSE(window_->WindowShown());
 }
 
+// What the window had done by its first paint: the paint needs no mouse, so discovery comes after it.
+class FirstPaintWindowTest : public WindowFixture {
+ protected:
+  struct FirstPaint : QObject {
+    FirstPaintWindowTest* test;
+    bool seen = false, devicesStarted = false, connected = false;
+    std::size_t frames = 0;
+    explicit FirstPaint(FirstPaintWindowTest* owner) : test(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      auto* window = dynamic_cast<CPelrinDlg*>(watched);
+      if (event->type() == QEvent::Paint && window != nullptr && !seen) {
+        seen = true;
+        devicesStarted = window->DevicesStarted();
+        connected = test->session_->Connected();
+        frames = test->frames_.size();
+      }
+      return false;
+    }
+  };
+  void SetUp() override {
+    WindowApp().installEventFilter(&firstPaint_);
+    Open("wired");
+  }
+  void TearDown() override {
+    WindowApp().removeEventFilter(&firstPaint_);
+    WindowFixture::TearDown();
+  }
+  FirstPaint firstPaint_{this};
+};
+
+// The mouse plugged in at start is still found and its status asked for with no action of the user's
+// (Open waits for the discovery pass).
+TEST_F(FirstPaintWindowTest, TheFirstPaintComesBeforeDiscoveryWhichFollowsByItself) {
+  ASSERT_TRUE(firstPaint_.seen);
+  EXPECT_FALSE(firstPaint_.devicesStarted);
+  EXPECT_FALSE(firstPaint_.connected);
+  EXPECT_EQ(firstPaint_.frames, 0u) << "nothing reached the mouse before the first paint";
+  EXPECT_TRUE(window_->DevicesStarted());
+  EXPECT_TRUE(session_->Connected());
+  ASSERT_TRUE(WaitFor([&] { return batteryShows_ > 0; })) << "the connection timer runs";
+}
+
 class UnwritableSlotWindowTest : public WindowFixture {
  protected:
   // A folder where the first profile file belongs: the start-up cannot rewrite it and must say so.
@@ -362,9 +404,9 @@ TEST_P(WindowScreenshotTest, TheBatteryLegendEndsInsideItsPanel) {
   const float s = GetParam();
   const QImage with = window_->RenderToImage();
   std::vector<std::pair<CStaticText*, QString>> legend;
-  for (const auto& control : window_->Controls(1)) {
-    auto* text = dynamic_cast<CStaticText*>(control.get());
-    if (text == nullptr || text->id != kLabelText || text->rect.top >= Scaled(505, s)) continue;
+  for (unsigned id = kFirstBatteryLegendText; id < kFirstBatteryLegendText + kBatteryLegendLines; ++id) {
+    auto* text = window_->Control<CStaticText>(id);
+    ASSERT_NE(text, nullptr);
     legend.emplace_back(text, text->displayText);
     text->SetDisplayText({});
   }

@@ -47,11 +47,6 @@ struct Outbox : ::testing::Test {
 
 using Sends = std::vector<std::pair<Command, long>>;
 
-struct NoWindow : DeviceChangeView {
-  void ShowOnScreenDisplay() override {}
-  void RefreshFromActiveProfile() override {}
-};
-
 TEST_F(Outbox, APassReturnsAtOnceAndEachFrameWaitsForItsPause) {
   const Microseconds start = clock.Now();
   model.profile.PollingRateValue[0] = 0;
@@ -190,8 +185,7 @@ TEST_F(Outbox, AChangeOnTheMouseAmendsFramesStillQueued) {
   ASSERT_EQ(channel.QueuedFrames(), 2u);
 
   // The mouse's buttons: stage 4 (of the five enabled), 250 Hz.
-  NoWindow window;
-  HandleButtonChange({3, 1}, model.profile, window, sync);
+  HandleButtonChange({3, 1}, model.profile, sync);
   RunOut();
   ASSERT_EQ(Sent(start), (Sends{{Command::kSetDpiColours, 0}, {Command::kSetDpiStages, 60}}));
   EXPECT_EQ(mouse.frames()[1].bytes[kPayloadOffset], 0x45) << "five stages, the fourth active";

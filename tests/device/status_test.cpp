@@ -134,31 +134,21 @@ TEST(InputReport, StoresStageAndReportedRateName) {
   EXPECT_EQ(record.PollingRateName, u"1000Hz");
 }
 
-struct ViewLog : DeviceChangeView {
-  explicit ViewLog(const ProfileRecord& watched) : record(watched) {}
-  void ShowOnScreenDisplay() override { calls.push_back("osd " + std::to_string(record.CurrentDPILevelValue)); }
-  void RefreshFromActiveProfile() override { calls.push_back("refresh"); }
-  const ProfileRecord& record;
-  std::vector<std::string> calls;
-};
-
 using MouseButtons = testing::SyncFixture;
 
 TEST_F(MouseButtons, DpiButtonIsTakenOverAndNotWrittenBack) {
   sync.PrimeShadows();
-  ViewLog view(model.profile);
   const Report report = mouse.PressDpiButton();  // stage 2 of 5 -> stage 3
   const auto change = DecodeInputReport(report);
   ASSERT_TRUE(change);
-  HandleButtonChange(*change, model.profile, view, sync);
+  HandleButtonChange(*change, model.profile, sync);
   EXPECT_EQ(model.profile.CurrentDPILevelValue, 2);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"osd 2", "refresh"}));
   TakeCommands();
   sync.MarkChanged(kKeysChanged | kSettingsChanged | kPowerChanged);
   EXPECT_FALSE(sync.SyncSettings().written);
   EXPECT_TRUE(TakeCommands().empty());
 
-  HandleButtonChange(*DecodeInputReport(mouse.PressPollingButton()), model.profile, view, sync);
+  HandleButtonChange(*DecodeInputReport(mouse.PressPollingButton()), model.profile, sync);
   EXPECT_EQ(model.profile.PollingRateName, u"125Hz");
   sync.MarkChanged(kSettingsChanged);
   EXPECT_FALSE(sync.SyncSettings().written);

@@ -107,6 +107,23 @@ TEST_F(LinkSessionTest, AConnectionWithAnUnchangedProfileAsksForStatusAndWritesN
   EXPECT_FALSE(passes[0].showProgress);
 }
 
+// The window's event loop turns (it paints) before the session starts: a plug event meanwhile opens nothing,
+// and the start's discovery finds the mouse once.
+TEST_F(LinkSessionTest, APlugEventBeforeTheStartIsLeftToTheStartsDiscovery) {
+  backend.Plug(SimulatedDevice::kReceiver);
+  session.HandleDeviceEvents();
+  EXPECT_EQ(session.link().devicePresent, 0);
+  EXPECT_FALSE(session.NextDeadline().has_value());
+  EXPECT_TRUE(backend.TakeEvents().empty()) << "an event left unread wakes an event loop again and again";
+
+  session.Start();
+  EXPECT_NE(session.link().devicePresent, 0);
+  ASSERT_TRUE(WaitUntil([&] { return backend.BlockedReaders() == 1; }));
+  Elapse(Milliseconds{500});
+  EXPECT_EQ(TakeCommands(), std::vector<Command>{Command::kGetStatus});
+  EXPECT_EQ(passes.size(), 1u);
+}
+
 TEST_F(LinkSessionTest, AnUnrelatedDeviceArrivingRunsAPassThatWritesNothing) {
   Started({SimulatedDevice::kReceiver});
   TakeCommands();
