@@ -44,27 +44,6 @@ bool RadioSelection::Select(unsigned memberId) {
   return mask != before;
 }
 
-int StageSelection::StageOf(unsigned stageId) const {
-  const int stages = std::min(count, kMaxStages);
-  if (stageId < firstId || stageId - firstId >= static_cast<unsigned>(std::max(stages, 0))) return 0;
-  return static_cast<int>(stageId - firstId) + 1;
-}
-
-bool StageSelection::IsSelected(unsigned stageId) const {
-  const int stage = StageOf(stageId);
-  return stage > 0 && (mask & (1U << (stage - 1))) != 0;
-}
-
-bool StageSelection::Select(unsigned stageId) {
-  const int stage = StageOf(stageId);
-  if (stage == 0) return false;
-  const int stages = std::min(count, kMaxStages);
-  const auto bitsUpTo = [](int n) { return n >= kMaxStages ? ~0U : (1U << n) - 1U; };
-  const std::uint32_t before = mask;
-  mask = (mask & ~bitsUpTo(stages)) | bitsUpTo(stage);
-  return mask != before;
-}
-
 int TabSelection::IndexOf(unsigned tabId) const {
   if (tabId < firstId || count <= 0 || tabId - firstId >= static_cast<unsigned>(count)) return -1;
   return static_cast<int>(tabId - firstId);
@@ -262,54 +241,6 @@ void CRadioButton::RestingImages(std::vector<const SkinImage*>& images) const {
   images.insert(images.end(), {&normalImage, &selectedImage});
 }
 
-// ---- CDPIRadioButton ----
-
-CDPIRadioButton::CDPIRadioButton(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption,
-                                 bool isVisible, bool isShown, bool isDisabled, StageSelection* stages)
-    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
-      textColor(kButtonStyle.normalText),
-      selection(stages) {}
-
-bool CDPIRadioButton::SetNormalImage(const QString& file) {
-  return LoadSkinImage(Ui(), normalImage, file, imageWidth, imageHeight);
-}
-bool CDPIRadioButton::SetHoverImage(const QString& file) {
-  return LoadSkinImage(Ui(), hoverImage, file, imageWidth, imageHeight);
-}
-bool CDPIRadioButton::SetDownImage(const QString& file) {
-  return LoadSkinImage(Ui(), selectedImage, file, imageWidth, imageHeight);
-}
-
-int CDPIRadioButton::Stage() const { return selection != nullptr ? selection->StageOf(id) : 0; }
-
-bool CDPIRadioButton::IsSelected() const { return selection != nullptr && selection->IsSelected(id); }
-
-bool CDPIRadioButton::ApplyClick(int, int) {
-  if (selection == nullptr || !selection->Select(id)) return false;
-  if (hostWnd != nullptr) hostWnd->Invalidate();
-  return true;
-}
-
-void CDPIRadioButton::Draw(QPainter& painter, const Rect&) {
-  const int look = IsSelected() ? kStatePressed : state;
-  DrawImage(painter, LookImage(look, normalImage, hoverImage, selectedImage), rect,
-            QRect(0, 0, imageWidth, imageHeight));
-  painter.setFont(font);
-  painter.setPen(ToQColor(textColor));
-  const Rect band{rect.left, rect.top, rect.right, rect.top + Ui().Scaled(kButtonStyle.dpiTextBand)};
-  DrawTextFlags(painter, band, QString::number(value * 50), kDtCenter | kDtSingleLine | kDtWordEllipsis);
-}
-
-void CDPIRadioButton::ReleaseImages() {
-  normalImage.Reset();
-  hoverImage.Reset();
-  selectedImage.Reset();
-}
-
-void CDPIRadioButton::RestingImages(std::vector<const SkinImage*>& images) const {
-  images.insert(images.end(), {&normalImage, &selectedImage});
-}
-
 // ---- CColorSelectButton ----
 
 CColorSelectButton::CColorSelectButton(CWindowBase* host, unsigned controlId, const Rect& controlRect,
@@ -438,87 +369,6 @@ void CLinkButton::OnMoved(bool inside) {
 
 void CLinkButton::Draw(QPainter& painter, const Rect&) {
   DrawCaption(painter, text, StateColour(state), 0, 0, textFormat);
-}
-
-// ---- CPowerManageButton ----
-
-CPowerManageButton::CPowerManageButton(CWindowBase* host, unsigned controlId, const Rect& controlRect,
-                                       QString caption, bool isVisible, bool isShown, bool isDisabled)
-    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, isDisabled, true),
-      value(PowerDialStyle::kInitialValue) {
-  BuildWedges();
-}
-
-bool CPowerManageButton::LoadImages() {
-  bool all = true;
-  for (int minutes = PowerDialStyle::kFirstMinutes; minutes <= PowerDialStyle::kLastMinutes; ++minutes) {
-    const auto slot = static_cast<std::size_t>(minutes - PowerDialStyle::kFirstMinutes);
-    all = LoadSkinImage(Ui(), images[slot], PowerDialStyle::ImageName(minutes), imageWidth, imageHeight) && all;
-  }
-  return all;
-}
-
-void CPowerManageButton::SetControlRect(const Rect& newRect) {
-  CButtonBase::SetControlRect(newRect);
-  BuildWedges();
-}
-
-void CPowerManageButton::BuildWedges() {
-  const float s = Ui().scale;
-  auto point = [&](int dx, int dy) { return QPoint(rect.left + Scaled(dx, s), rect.top + Scaled(dy, s)); };
-  const QPoint centre = point(PowerDialStyle::kCentreX, PowerDialStyle::kCentreY);
-  for (std::size_t k = 0; k < wedges_.size(); ++k) {
-    wedges_[k] = {point(PowerDialStyle::kArc[k][0], PowerDialStyle::kArc[k][1]),
-                  point(PowerDialStyle::kArc[k + 1][0], PowerDialStyle::kArc[k + 1][1]), centre};
-  }
-}
-
-int CPowerManageButton::WedgeAt(int x, int y) const {
-  auto cross = [](QPoint o, QPoint a, int px, int py) {
-    return static_cast<long long>(a.x() - o.x()) * (py - o.y()) - static_cast<long long>(a.y() - o.y()) * (px - o.x());
-  };
-  for (std::size_t k = 0; k < wedges_.size(); ++k) {
-    const Triangle& t = wedges_[k];
-    const long long d1 = cross(t.a, t.b, x, y);
-    const long long d2 = cross(t.b, t.c, x, y);
-    const long long d3 = cross(t.c, t.a, x, y);
-    const bool hasNegative = d1 < 0 || d2 < 0 || d3 < 0;
-    const bool hasPositive = d1 > 0 || d2 > 0 || d3 > 0;
-    if (!(hasNegative && hasPositive)) return static_cast<int>(k) + 2;
-  }
-  return -1;
-}
-
-bool CPowerManageButton::OnLButtonUp(unsigned flags, int x, int y) {
-  if (disabled) return false;
-  if (!rect.Contains(x, y)) return CButtonBase::OnLButtonUp(flags, x, y);
-  const int oldState = state;
-  const int wedge = WedgeAt(x, y);
-  if (wedge < 0) {
-    // Outside the dial's arc: no choice, but the press is over.
-    state = kStateHover;
-    return false;
-  }
-  const int oldValue = value;
-  value = wedge + 1;
-  state = kStateHover;
-  Notify(id, 0, kNotifyClicked);
-  return state != oldState || value != oldValue;
-}
-
-void CPowerManageButton::Draw(QPainter& painter, const Rect&) {
-  if (value < PowerDialStyle::kFirstMinutes || value > PowerDialStyle::kLastMinutes) return;
-  const SkinImage& image = images[static_cast<std::size_t>(value - PowerDialStyle::kFirstMinutes)];
-  DrawImage(painter, image, rect, QRect(0, 0, imageWidth, imageHeight));
-}
-
-void CPowerManageButton::ReleaseImages() {
-  for (SkinImage& image : images) image.Reset();
-}
-
-void CPowerManageButton::RestingImages(std::vector<const SkinImage*>& resting) const {
-  if (value < PowerDialStyle::kFirstMinutes || value > PowerDialStyle::kLastMinutes) return;
-  resting.push_back(&images[static_cast<std::size_t>(value - PowerDialStyle::kFirstMinutes)]);
 }
 
 }  // namespace pelrin

@@ -1,7 +1,6 @@
 // The clickable controls: one pointer state machine shared by every button, and the buttons that draw it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "ui/control_base.h"
@@ -106,31 +105,6 @@ class CRadioButton : public CButtonBase {
   bool ApplyClick(int x, int y) override;
 };
 
-// A stage of a StageSelection run: drawn selected with the stages below it, showing its DPI value.
-class CDPIRadioButton : public CButtonBase {
- public:
-  CDPIRadioButton(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown,
-                  bool disabled, StageSelection* selection = nullptr);
-  bool SetNormalImage(const QString& file);
-  bool SetHoverImage(const QString& file);
-  bool SetDownImage(const QString& file);
-  // Stage 1 to count of its run, else 0.
-  int Stage() const;
-  bool IsSelected() const;
-  void Draw(QPainter& painter, const Rect& update) override;
-  void ReleaseImages() override;
-  void RestingImages(std::vector<const SkinImage*>& images) const override;
-
-  SkinImage normalImage, hoverImage, selectedImage;
-  int imageWidth = 0, imageHeight = 0;
-  int value = 0;  // DPI in units of 50
-  ColorRef textColor;
-  StageSelection* selection;  // owned by the window
-
- protected:
-  bool ApplyClick(int x, int y) override;
-};
-
 class CColorSelectButton : public CButtonBase {
  public:
   CColorSelectButton(CWindowBase* host, unsigned id, const Rect& rect, const Rect& swatch, QString caption,
@@ -200,31 +174,6 @@ class CLinkButton : public CButtonBase {
 
  protected:
   void OnMoved(bool inside) override;
-};
-
-class CPowerManageButton : public CButtonBase {
- public:
-  CPowerManageButton(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown,
-                     bool disabled);
-  bool LoadImages();  // the eight dial images of 3 to 10 minutes
-  void SetControlRect(const Rect& newRect) override;
-  bool OnLButtonUp(unsigned flags, int x, int y) override;
-  void Draw(QPainter& painter, const Rect& update) override;
-  void ReleaseImages() override;
-  void RestingImages(std::vector<const SkinImage*>& resting) const override;
-  // The wedge (2 to 9) that holds the point, the lower one on a shared edge; -1 for none.
-  int WedgeAt(int x, int y) const;
-
-  std::array<SkinImage, 8> images;
-  int imageWidth = 0, imageHeight = 0;
-  int value = 6;  // sleep minutes, 1 to 10
-
- private:
-  void BuildWedges();
-  struct Triangle {
-    QPoint a, b, c;
-  };
-  std::array<Triangle, 8> wedges_{};  // wedges 2 to 9
 };
 
 }  // namespace pelrin

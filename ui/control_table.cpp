@@ -14,32 +14,11 @@
 namespace pelrin {
 namespace {
 
-// What one item of a row is built from, once the run is expanded.
-struct Item {
-  const ControlRow& row;
-  int index;  // k within the run
-  unsigned id;
-  Rect rect;  // device pixels
-  bool visible;
-  bool shown;
-  bool disabled;
-  QString caption;
+// What one item of a row is built from, with the window it goes to.
+struct Item : ControlItem {
   const ControlContext& context;
   const UiContext& ui;  // the host's
 
-  // The row's image `slot` for this item; empty when the row gives none.
-  QString Image(std::size_t slot) const {
-    const char* name = row.images[slot];
-    if (name == nullptr || *name == '\0') return {};
-    QString path = QString::fromUtf8(name);
-    if (path.contains(QLatin1String("%1"))) path = path.arg(index + 1);
-    return path;
-  }
-  // Image `slot`, else the image `fallback` stands for (itself falling back further).
-  QString ImageOr(std::size_t slot, std::size_t fallback) const {
-    const QString own = Image(slot);
-    return own.isEmpty() ? Image(fallback) : own;
-  }
   int Inset(int design) const { return ui.Scaled(design); }
   bool Flag(unsigned flag) const { return (row.flags & flag) != 0; }
 };
@@ -104,13 +83,6 @@ std::unique_ptr<CControlBase> Make(CDlgBase& host, const Item& item) {
       LoadThreeLooks(*radio, item);
       return radio;
     }
-    case ControlKind::kDpiRadioButton: {
-      auto stage = std::make_unique<CDPIRadioButton>(&host, item.id, item.rect, item.caption, item.visible,
-                                                     item.shown, item.disabled, context.stages);
-      LoadThreeLooks(*stage, item);
-      if (hasColour) stage->textColor = row.textColor;
-      return stage;
-    }
     case ControlKind::kColorSelectButton:
       return std::make_unique<CColorSelectButton>(&host, item.id, item.rect, item.rect, item.caption, item.visible,
                                                   item.shown, item.disabled);
@@ -122,8 +94,7 @@ std::unique_ptr<CControlBase> Make(CDlgBase& host, const Item& item) {
       return swatch;
     }
     case ControlKind::kComboButton: {
-      const QString shown = row.lang >= 0 || row.text != nullptr ? item.caption : QStringLiteral("Disable");
-      auto combo = std::make_unique<CComboButton>(&host, item.id, item.rect, row.resultMessage, shown, QString(),
+      auto combo = std::make_unique<CComboButton>(&host, item.id, item.rect, row.resultMessage, item.caption, QString(),
                                                   row.textFormat, item.visible, item.shown, item.disabled);
       LoadTwoLooks(*combo, item);
       combo->SetTextInset(item.Inset(row.insetLeft), item.Inset(row.insetRight));
@@ -132,12 +103,6 @@ std::unique_ptr<CControlBase> Make(CDlgBase& host, const Item& item) {
     case ControlKind::kLinkButton:
       return std::make_unique<CLinkButton>(&host, item.id, item.rect, item.caption, row.textFormat, item.visible,
                                            item.shown, item.disabled);
-    case ControlKind::kPowerManageButton: {
-      auto dial = std::make_unique<CPowerManageButton>(&host, item.id, item.rect, item.caption, item.visible,
-                                                       item.shown, item.disabled);
-      dial->LoadImages();
-      return dial;
-    }
     case ControlKind::kStaticText: {
       auto label = std::make_unique<CStaticText>(&host, item.id, item.rect,
                                                  hasColour ? row.textColor : kStaticTextStyle.defaultText,
@@ -150,11 +115,6 @@ std::unique_ptr<CControlBase> Make(CDlgBase& host, const Item& item) {
       if (const QString file = item.Image(0); !file.isEmpty()) image->SetImage(file);
       return image;
     }
-    case ControlKind::kBattery: {
-      auto battery = std::make_unique<CBattery>(&host, item.id, item.rect, item.caption, item.visible, item.shown);
-      battery->SetImages(item.Image(0), item.Image(1), item.Image(2), item.Image(3));
-      return battery;
-    }
     case ControlKind::kSlider: {
       auto slider = std::make_unique<CSliderControl>(&host, item.id, item.rect, row.steps, host.Ui().Scaled(row.marginA),
                                                      host.Ui().Scaled(row.marginB), item.caption, item.visible, item.shown,
@@ -166,13 +126,6 @@ std::unique_ptr<CControlBase> Make(CDlgBase& host, const Item& item) {
       auto bar = std::make_unique<CVerticalSliderControl>(&host, item.id, item.rect, row.steps, host.Ui().Scaled(row.marginA),
                                                           host.Ui().Scaled(row.marginB), item.caption, item.visible,
                                                           item.shown, item.disabled);
-      LoadValueBar(*bar, item);
-      return bar;
-    }
-    case ControlKind::kDpiValueShow: {
-      auto bar = std::make_unique<CDPIValueShowControl>(&host, item.id, item.rect, row.steps, host.Ui().Scaled(row.marginA),
-                                                        host.Ui().Scaled(row.marginB), item.caption, item.visible, item.shown,
-                                                        item.disabled);
       LoadValueBar(*bar, item);
       return bar;
     }
@@ -217,17 +170,31 @@ std::unique_ptr<CControlBase> Make(CDlgBase& host, const Item& item) {
       if (!item.Image(0).isEmpty()) list->SetIcons(item.Image(0), item.Image(1), item.Image(2));
       return list;
     }
+    case ControlKind::kCustom:
+      return context.buildCustom ? context.buildCustom(host, item) : nullptr;
   }
   return nullptr;
 }
 
 }  // namespace
 
+QString ControlItem::Image(std::size_t slot) const {
+  const char* name = slot < row.images.size() ? row.images[slot] : nullptr;
+  if (name == nullptr || *name == '\0') return {};
+  QString path = QString::fromUtf8(name);
+  if (path.contains(QLatin1String("%1"))) path = path.arg(index + 1);
+  return path;
+}
+
+QString ControlItem::ImageOr(std::size_t slot, std::size_t fallback) const {
+  const QString own = Image(slot);
+  return own.isEmpty() ? Image(fallback) : own;
+}
+
 std::vector<CControlBase*> BuildControls(CDlgBase& host, std::span<const ControlRow> rows,
                                          const ControlContext& context) {
   std::vector<CControlBase*> built;
   for (const ControlRow& row : rows) {
-    if (row.list < 1 || row.list > CDlgBase::kControlListCount) continue;
     for (int k = 0; k < row.count; ++k) {
       Rect design = row.rect;
       const bool hasOffset = static_cast<std::size_t>(k) < row.yOffsets.size();
@@ -235,14 +202,14 @@ std::vector<CControlBase*> BuildControls(CDlgBase& host, std::span<const Control
       const int dy = hasOffset ? row.yOffsets[static_cast<std::size_t>(k)] : k * row.dy;
       design = {design.left + dx, design.top + dy, design.right + dx, design.bottom + dy};
       const bool hiddenByRun = row.hiddenFrom >= 0 && k >= row.hiddenFrom;
-      const Item item{row,
-                      k,
-                      row.id + static_cast<unsigned>(k) * row.idStep,
-                      host.Ui().ScaledRect(design),
-                      (row.flags & kCreateInvisible) == 0,
-                      (row.flags & kCreateHidden) == 0 && !hiddenByRun,
-                      (row.flags & kCreateDisabled) != 0,
-                      LanguageOrText(row, k, context),
+      const Item item{{row,
+                       k,
+                       row.id + static_cast<unsigned>(k) * row.idStep,
+                       host.Ui().ScaledRect(design),
+                       (row.flags & kCreateInvisible) == 0,
+                       (row.flags & kCreateHidden) == 0 && !hiddenByRun,
+                       (row.flags & kCreateDisabled) != 0,
+                       LanguageOrText(row, k, context)},
                       context,
                       host.Ui()};
       std::unique_ptr<CControlBase> control = Make(host, item);

@@ -19,15 +19,6 @@
 namespace pelrin {
 namespace {
 
-std::function<void(CDlgBase*)>& DialogOpenedHook() {
-  static std::function<void(CDlgBase*)> hook;
-  return hook;
-}
-std::function<void(CDlgBase*)>& DialogClosedHook() {
-  static std::function<void(CDlgBase*)> hook;
-  return hook;
-}
-
 // A pointer that rests this long over the window counts as hovering.
 constexpr int kHoverMilliseconds = 1;
 
@@ -56,7 +47,7 @@ CDlgBase::CDlgBase(UiContext& ui, QWidget* parent)
 }
 
 CDlgBase::~CDlgBase() {
-  if (inTable_ && DialogClosedHook()) DialogClosedHook()(this);
+  if (inTable_ && Ui().dialogs.closed) Ui().dialogs.closed(this);
   // Popups are child windows: delete them now, while this dialog can still take their reports, and make
   // sure they send none while they go.
   std::vector<CWndPopup*> popups;
@@ -69,7 +60,7 @@ CDlgBase::~CDlgBase() {
   }
   hover_ = nullptr;
   pressed_ = nullptr;
-  for (ControlList& list : lists_) list.clear();
+  for (auto& [number, list] : lists_) list.clear();
 }
 
 void CDlgBase::SetDesignSize(int width, int height) {
@@ -79,13 +70,13 @@ void CDlgBase::SetDesignSize(int width, int height) {
 }
 
 bool CDlgBase::AddControlOwned(int list, std::unique_ptr<CControlBase> control) {
-  if (list < 1 || list > kControlListCount || !control) return false;
-  lists_[static_cast<std::size_t>(list - 1)].push_back(std::move(control));
+  if (!control) return false;
+  lists_[list].push_back(std::move(control));
   return true;
 }
 
 CControlBase* CDlgBase::GetControl(unsigned id) const {
-  for (const ControlList& list : lists_) {
+  for (const auto& [number, list] : lists_) {
     for (const auto& control : list) {
       if (control && control->id == id) return control.get();
     }
@@ -95,13 +86,22 @@ CControlBase* CDlgBase::GetControl(unsigned id) const {
 
 const CDlgBase::ControlList& CDlgBase::Controls(int list) const {
   static const ControlList kEmpty;
-  return list >= 1 && list <= kControlListCount ? lists_[static_cast<std::size_t>(list - 1)] : kEmpty;
+  const auto found = lists_.find(list);
+  return found != lists_.end() ? found->second : kEmpty;
+}
+
+std::vector<CControlBase*> CDlgBase::AllControls() const {
+  std::vector<CControlBase*> all;
+  for (const auto& [number, list] : lists_) {
+    for (const auto& control : list) all.push_back(control.get());
+  }
+  return all;
 }
 
 void CDlgBase::DrawControls(QPainter& painter, const Rect& update) {
   // A partial repaint clips the painter; controls outside the clip are not drawn at all.
   const QRegion clip = painter.hasClipping() ? painter.clipRegion() : QRegion();
-  for (const ControlList& list : lists_) {
+  for (const auto& [number, list] : lists_) {
     for (const auto& control : list) {
       if (!control || !control->IsDisplayed()) continue;
       if (control->rect.Intersected(update).IsEmpty()) continue;
@@ -112,7 +112,7 @@ void CDlgBase::DrawControls(QPainter& painter, const Rect& update) {
 }
 
 void CDlgBase::ReleaseControlImages() {
-  for (const ControlList& list : lists_) {
+  for (const auto& [number, list] : lists_) {
     for (const auto& control : list) {
       if (control) control->ReleaseImages();
     }
@@ -153,34 +153,39 @@ void CDlgBase::DrawDecorations(QPainter&) {}
 // ---- popups ----
 
 void CDlgBase::OpenPopup(int slot, CWndPopup* popup, const Rect& clientRect, unsigned resultMessage,
-                         WPARAM ownerValue) {
-  if (slot < 0 || slot >= kPopupSlotCount || popup == nullptr) return;
+                         WPARAM ownerValue, unsigned focusLossMessage) {
+  if (popup == nullptr) return;
   ClosePopup(slot);
   const QPoint topLeft = mapToGlobal(QPoint(clientRect.left, clientRect.top));
-  popups_[static_cast<std::size_t>(slot)] = popup;
+  popups_[slot] = popup;
   popup->Create(this, {topLeft.x(), topLeft.y(), topLeft.x() + clientRect.Width(), topLeft.y() + clientRect.Height()},
-                resultMessage, ownerValue);
+                resultMessage, ownerValue, focusLossMessage);
 }
 
 void CDlgBase::ClosePopup(int slot) {
-  if (slot < 0 || slot >= kPopupSlotCount) return;
-  QPointer<CWndPopup>& held = popups_[static_cast<std::size_t>(slot)];
-  if (held.isNull()) {
-    held = nullptr;
-    return;
-  }
+  const auto found = popups_.find(slot);
+  if (found == popups_.end()) return;
+  const QPointer<CWndPopup> popup = found->second;
+  popups_.erase(found);
+  if (popup.isNull()) return;
   if (pressed_ != nullptr && pressed_ != hover_) {
     pressed_->OnFocusLost(false);
     pressed_ = nullptr;
   }
   // Closed from the event loop, like a posted close: the popup may be the one reporting right now.
-  CWndPopup* popup = held.data();
-  QMetaObject::invokeMethod(popup, "close", Qt::QueuedConnection);
-  held = nullptr;
+  if (!popup.isNull()) QMetaObject::invokeMethod(popup.data(), "close", Qt::QueuedConnection);
+}
+
+void CDlgBase::ClosePopups() {
+  // In increasing slot number, as closing them one by one would.
+  std::vector<int> used;
+  for (const auto& [slot, popup] : popups_) used.push_back(slot);
+  for (const int slot : used) ClosePopup(slot);
 }
 
 CWndPopup* CDlgBase::Popup(int slot) const {
-  return slot >= 0 && slot < kPopupSlotCount ? popups_[static_cast<std::size_t>(slot)].data() : nullptr;
+  const auto found = popups_.find(slot);
+  return found != popups_.end() ? found->second.data() : nullptr;
 }
 
 // ---- life ----
@@ -201,8 +206,8 @@ bool CDlgBase::OnInitDialog() {
     area = screen->availableGeometry();
   }
   if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
-  if (joinsDialogTable && DialogOpenedHook()) {
-    DialogOpenedHook()(this);
+  if (joinsDialogTable && Ui().dialogs.opened) {
+    Ui().dialogs.opened(this);
     inTable_ = true;
   }
   return true;
@@ -213,7 +218,7 @@ void CDlgBase::Initialise() {
   initialised_ = true;
   OnInitDialog();
   std::vector<const SkinImage*> images{&frameBitmap};
-  for (const ControlList& list : lists_) {
+  for (const auto& [number, list] : lists_) {
     for (const auto& control : list) {
       if (control->IsDisplayed()) control->RestingImages(images);
     }
@@ -283,7 +288,7 @@ QImage CDlgBase::RenderToImage() {
 void CDlgBase::paintEvent(QPaintEvent* event) {
   if (isMinimized()) return;
   // The window system's backing store keeps the rest of the window: only what was invalidated is drawn
-  // again, so a battery level that changes each second redraws the battery and not the whole window.
+  // again, so a control that changes each second redraws itself and not the whole window.
   QPainter painter(this);
   painter.setClipRegion(event->region());
   DrawWindow(painter, {0, 0, width(), height()});
@@ -312,7 +317,7 @@ void CDlgBase::RouteMouseMove(unsigned flags, QPoint p) {
   lastPosition_ = p;
   CControlBase* old = hover_;
   CControlBase* found = nullptr;
-  for (const ControlList& list : lists_) {
+  for (const auto& [number, list] : lists_) {
     for (const auto& control : list) {
       if (!control || !control->IsRoutable()) continue;
       control->OnMouseMove(flags, p.x(), p.y());
@@ -407,7 +412,7 @@ void CDlgBase::RouteLButtonUp(unsigned flags, QPoint p) {
 
 void CDlgBase::RouteLButtonDblClk(unsigned flags, QPoint p) {
   if (hover_ == nullptr) return;
-  for (const ControlList& list : lists_) {
+  for (const auto& [number, list] : lists_) {
     for (const auto& control : list) {
       if (!control || !control->rect.Contains(p.x(), p.y())) continue;
       hover_->OnLButtonDblClk(flags, p.x(), p.y());
@@ -420,7 +425,8 @@ void CDlgBase::RouteLButtonDblClk(unsigned flags, QPoint p) {
 
 bool CDlgBase::RouteRButtonUp(unsigned flags, QPoint p) {
   if (hover_ == nullptr) return false;
-  for (const auto& control : lists_[0]) {
+  // Only the controls of list 1 take right clicks.
+  for (const auto& control : Controls(1)) {
     if (control && control->rect.Contains(p.x(), p.y())) return hover_->OnRButtonUp(flags, p.x(), p.y());
   }
   return false;
@@ -494,11 +500,6 @@ void CDlgBase::timerEvent(QTimerEvent* event) {
     return;
   }
   CWindowBase::timerEvent(event);
-}
-
-void CDlgBase::SetDialogTableHooks(std::function<void(CDlgBase*)> opened, std::function<void(CDlgBase*)> closed) {
-  DialogOpenedHook() = std::move(opened);
-  DialogClosedHook() = std::move(closed);
 }
 
 }  // namespace pelrin

@@ -5,8 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPointer>
-#include <array>
-#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,8 +21,6 @@ class CWndPopup;
 
 class CDlgBase : public CWindowBase {
  public:
-  static constexpr int kControlListCount = 7;
-  static constexpr int kPopupSlotCount = 11;
   using ControlList = std::vector<std::unique_ptr<CControlBase>>;
 
   // `ui` outlives the dialog: the program's context, or the one of the window that opens this one.
@@ -34,16 +31,19 @@ class CDlgBase : public CWindowBase {
   void SetDesignSize(int width, int height);
   QSize DesignSize() const { return designSize_; }
 
-  // Appends a control to list 1 to 7 and returns it; the dialog owns it from now on. A list outside 1 to 7
-  // takes nothing: the control is deleted and the result is null.
+  // Appends a control to a list and returns it; the dialog owns it from now on. A list number is only a key:
+  // lists are drawn and searched in increasing number, each in the order its controls were added.
   template <class T>
   T* AddControl(int list, std::unique_ptr<T> control) {
     T* raw = control.get();
     return AddControlOwned(list, std::unique_ptr<CControlBase>(std::move(control))) ? raw : nullptr;
   }
-  // The first control with this identifier, lists 1 to 7 in order; null when none has it.
+  // The first control with this identifier, lists in increasing number; null when none has it.
   CControlBase* GetControl(unsigned id) const;
+  // One list's controls; empty for a list nothing was added to.
   const ControlList& Controls(int list) const;
+  // Every control, in drawing order.
+  std::vector<CControlBase*> AllControls() const;
   virtual void DrawControls(QPainter& painter, const Rect& update);
   void ReleaseControlImages();
 
@@ -53,9 +53,14 @@ class CDlgBase : public CWindowBase {
   // Stretches the frame's design-size part over the scaled design size.
   void DrawFrame(QPainter& painter);
 
-  // Popups: at most one per slot; opening into a used slot closes the old popup first.
-  void OpenPopup(int slot, CWndPopup* popup, const Rect& clientRect, unsigned resultMessage, WPARAM ownerValue);
+  // Popups: at most one per slot (a slot number is only a key); opening into a used slot closes the old
+  // popup first. The popup reports with `resultMessage` and, when it loses activation, `focusLossMessage`
+  // (0: not at all), both with `ownerValue` as wparam.
+  void OpenPopup(int slot, CWndPopup* popup, const Rect& clientRect, unsigned resultMessage, WPARAM ownerValue,
+                 unsigned focusLossMessage = 0);
   void ClosePopup(int slot);
+  // Closes the popups of every slot.
+  void ClosePopups();
   CWndPopup* Popup(int slot) const;
 
   // Runs the dialog modally: initialises it, shows it and returns kIdOk or kIdCancel once EndDialog ran.
@@ -81,9 +86,8 @@ class CDlgBase : public CWindowBase {
   QPoint LastPosition() const { return lastPosition_; }
   Rect PressedRect() const { return pressedRect_; }
 
-  // The app keeps its table of open dialogs through these; every dialog that joins calls them
-  // when it has initialised and when it is destroyed.
-  static void SetDialogTableHooks(std::function<void(CDlgBase*)> opened, std::function<void(CDlgBase*)> closed);
+  // Whether the dialog is announced to its context's `dialogs` hooks when it has initialised and when it is
+  // destroyed.
   bool joinsDialogTable = true;
 
   int windowWidth;
@@ -128,9 +132,9 @@ class CDlgBase : public CWindowBase {
   bool AddControlOwned(int list, std::unique_ptr<CControlBase> control);
   void Initialise();
 
-  std::array<ControlList, kControlListCount> lists_;
+  std::map<int, ControlList> lists_;
   SkinDecoder decoder_;  // the shown controls' files, decoded while the window is being mapped
-  std::array<QPointer<CWndPopup>, kPopupSlotCount> popups_;
+  std::map<int, QPointer<CWndPopup>> popups_;
   QSize designSize_;
   QEventLoop* loop_ = nullptr;
   int result_ = 0;

@@ -13,25 +13,9 @@
 namespace pelrin {
 namespace {
 
-struct KindMessage {
-  int kind;
-  unsigned message;
-};
-constexpr KindMessage kFocusLossMessages[] = {
-    {0, 1029},  {2, 1042},  {3, 1045},  {7, 1126},  {9, 1146},  {10, 1156},
-    {11, 1159}, {12, 1162}, {13, 1165}, {14, 1168}, {15, 1170},
-};
-
 constexpr int kPopupHoverMilliseconds = 50;
 
 }  // namespace
-
-unsigned CWndPopup::FocusLossMessage(int kind) {
-  for (const KindMessage& entry : kFocusLossMessages) {
-    if (entry.kind == kind) return entry.message;
-  }
-  return 0;
-}
 
 CWndPopup::CWndPopup(UiContext& ui, int kind)
     : CWindowBase(ui, nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -45,10 +29,12 @@ CWndPopup::CWndPopup(UiContext& ui, int kind)
 
 CWndPopup::~CWndPopup() = default;
 
-bool CWndPopup::Create(CWindowBase* owner, const Rect& screenRect, unsigned message, WPARAM value) {
+bool CWndPopup::Create(CWindowBase* owner, const Rect& screenRect, unsigned message, WPARAM value,
+                       unsigned focusLoss) {
   owner_ = owner;
   resultMessage = message;
   ownerValue = value;
+  focusLossMessage = focusLoss;
   position = QPoint(screenRect.left, screenRect.top);
   // A child of its owner stays above it and goes with it; the flags keep it a separate window.
   setParent(owner, windowFlags());
@@ -147,8 +133,7 @@ void CWndPopup::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CWndPopup::ReportFocusLoss() {
-  const unsigned message = FocusLossMessage(popupKind);
-  if (message != 0 && owner_ != nullptr) SendToOwner(message, ownerValue, popupKind);
+  if (focusLossMessage != 0 && owner_ != nullptr) SendToOwner(focusLossMessage, ownerValue, popupKind);
 }
 
 bool CWndPopup::event(QEvent* event) {

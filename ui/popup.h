@@ -15,12 +15,16 @@ namespace pelrin {
 class CWndPopup : public CWindowBase {
  public:
   // `ui`: the context of the window that opens the popup.
+  // `kind`: the owner's own number for the popup; the toolkit gives it no meaning.
   CWndPopup(UiContext& ui, int kind);
   ~CWndPopup() override;
 
   // Shows the popup at the top-left of `screenRect` as a tool window of `owner`; the popup reports its
-  // choice with `resultMessage` and `ownerValue` as wparam. Returns false when it cannot be shown.
-  bool Create(CWindowBase* owner, const Rect& screenRect, unsigned resultMessage, WPARAM ownerValue);
+  // choice with `resultMessage` and `ownerValue` as wparam, and the loss of activation with
+  // `focusLossMessage` (0: not at all), `ownerValue` as wparam and its kind as lparam. Returns false when it
+  // cannot be shown.
+  bool Create(CWindowBase* owner, const Rect& screenRect, unsigned resultMessage, WPARAM ownerValue,
+              unsigned focusLossMessage = 0);
   // Paints the popup into its off-screen buffer and puts it on the screen.
   void RepaintPopup();
   QImage RenderToImage();
@@ -28,11 +32,10 @@ class CWndPopup : public CWindowBase {
   // Stops all reports to the owner; an owner that is going away calls it before deleting the popup.
   void DetachOwner() { owner_ = nullptr; }
 
-  // The message an owner gets when a popup of `kind` loses activation; 0 for kinds without one.
-  static unsigned FocusLossMessage(int kind);
-
+  // The owner's own number for the popup; it comes back as lparam of the focus-loss message.
   int popupKind;
   unsigned resultMessage = 0;
+  unsigned focusLossMessage = 0;
   WPARAM ownerValue = 0;
   QPoint position;
   QFont font;
@@ -92,7 +95,7 @@ class CListPopup : public CWndPopup {
                      const QString& subHighlighted);
   void AddItem(const QString& itemText, int value, bool separator = false, bool subMenu = false);
   void AddSeparator() { AddItem(QString(), 0, true); }
-  // Whether a press outside the highlighted item clears it (the insert menu, lighting and profile lists).
+  // Whether a press outside the highlighted item clears it (off by default).
   void SetPressClearsHighlight(bool on) { pressClearsHighlight_ = on; }
   const std::vector<PopupItem>& Items() const { return items; }
   int ItemAt(int x, int y) const;

@@ -30,20 +30,6 @@ class RadioSelection {
   std::uint32_t mask;
 };
 
-// A run of stage buttons firstId, firstId + 1, ...: stage n (from 1) is drawn selected when bit n - 1 of
-// the mask is set; clicking stage n selects stages 1 to n and keeps the bits above the run.
-struct StageSelection {
-  static constexpr int kMaxStages = 32;
-  unsigned firstId = 0;
-  int count = 0;
-  std::uint32_t mask = 0;
-  // Stage 1 to count for an identifier of the run, else 0.
-  int StageOf(unsigned id) const;
-  bool IsSelected(unsigned id) const;
-  // Selects stages 1 to the stage of `id`; returns true when the mask changed.
-  bool Select(unsigned id);
-};
-
 // A run of tabs firstId, firstId + 1, ...: the tab firstId + index is the selected one. `index` may be
 // bound to the window's own variable. A copy still points at the original's `ownIndex`: keep the object
 // where the window built its tabs with it, or bind `index` again after copying.

@@ -13,20 +13,8 @@ struct ButtonStyle {
   ColorRef pressedText = Rgb(255, 255, 0);  // pressed or checked
   ColorRef defaultSwatch = Rgb(0, 255, 0);
   int swatchInset = 3;                       // design pixels around a colour swatch
-  int dpiTextBand = 11;                      // design height of a DPI stage button's value band
 };
 inline constexpr ButtonStyle kButtonStyle{};
-
-struct PowerDialStyle {
-  static constexpr int kFirstMinutes = 3;
-  static constexpr int kLastMinutes = 10;
-  static constexpr int kInitialValue = 6;
-  static constexpr int kCentreX = 70, kCentreY = 71;
-  // Arc points P2 to P10 in design pixels, from the 3-minute end to the 10-minute end.
-  static constexpr int kArc[9][2] = {{3, 71},   {7, 51},   {17, 32},  {40, 13}, {70, 5},
-                                     {100, 14}, {121, 31}, {131, 51}, {134, 71}};
-  static QString ImageName(int minutes) { return QStringLiteral("skins/power_manage_%1min.png").arg(minutes); }
-};
 
 struct ListStyle {
   ColorRef background = Rgb(75, 75, 75);
@@ -49,13 +37,6 @@ struct ScrollBarStyle {
   int downArrowResource = 187;
 };
 inline constexpr ScrollBarStyle kScrollBarStyle{};
-
-struct BatteryStyle {
-  int fillTop = 7;        // design rows above the fill of the full image
-  int fillHeight = 50;    // design rows of the fill
-  int chargingLevel = 25; // first step of the charging animation
-};
-inline constexpr BatteryStyle kBatteryStyle{};
 
 struct TabStyle {
   ColorRef text = Rgb(180, 180, 180);

@@ -1,19 +1,30 @@
 // UiContext: what every toolkit window of one program draws with and loads from: the scale of design
-// coordinates, the screen's DPI ratio, the control font, the folder skin files are found in and the list
-// of skin files that failed to load. The program's main (or the gallery's, or a test) owns it; windows
-// take it by reference at construction, a dialog opened from another window gets its parent's, and a
-// control reaches it through its host. Nothing here is process-wide: two contexts can live side by side.
+// coordinates, the screen's DPI ratio, the control font, the folder skin files are found in, the list of
+// skin files that failed to load, and who hears of its open dialogs. The program's main (or the gallery's,
+// or a test) owns it; windows take it by reference at construction, a dialog opened from another window
+// gets its parent's, and a control reaches it through its host. Nothing here is process-wide: two contexts
+// can live side by side.
 #pragma once
 
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 
 #include "ui/ui_scale.h"
 #include "ui/window_types.h"
 
 namespace pelrin {
+
+class CDlgBase;
+
+// Told of the context's dialogs that join the open-dialog bookkeeping (CDlgBase::joinsDialogTable): once a
+// dialog has initialised, and when it is destroyed. The program keeps its table of open dialogs with them.
+struct DialogHooks {
+  std::function<void(CDlgBase*)> opened;
+  std::function<void(CDlgBase*)> closed;
+};
 
 // The default control font.
 struct UiFontSpec {
@@ -36,6 +47,8 @@ struct UiContext {
   QString appFolder;
   // Skin files and embedded images that failed to load, in order.
   QStringList missingSkinFiles;
+  // The open dialogs of this context, for whoever keeps track of them; none by default.
+  DialogHooks dialogs;
 
   // A scale of 0 or less counts as 1; so does a DPI ratio.
   void SetScale(float value) { scale = value > 0.0F ? value : 1.0F; }

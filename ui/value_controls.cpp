@@ -13,7 +13,8 @@ namespace {
 
 int TruncF(float v) { return static_cast<int>(v); }
 
-// Rows of a fill image shown when its drawn part starts at y0 and ends at the control's bottom.
+}  // namespace
+
 FillPart FillFrom(const Rect& rect, int y0, int imageWidth, int imageHeight, float s) {
   int sy = TruncF(static_cast<float>(imageHeight) - static_cast<float>(rect.bottom - y0) / s);
   sy = std::clamp(sy, 0, imageHeight);
@@ -22,8 +23,6 @@ FillPart FillFrom(const Rect& rect, int y0, int imageWidth, int imageHeight, flo
            y0 + TruncF(static_cast<float>(rows) * s)},
           QRect(0, sy, imageWidth, rows)};
 }
-
-}  // namespace
 
 // ---- CStaticText ----
 
@@ -55,68 +54,6 @@ void CStaticImage::ReleaseImages() { image.Reset(); }
 
 void CStaticImage::RestingImages(std::vector<const SkinImage*>& images) const {
   images.push_back(&image);
-}
-
-// ---- CBattery ----
-
-FillPart BatteryFill(const Rect& rect, int imageWidth, int imageHeight, int level, int fillTop, int fillHeight,
-                     float s) {
-  // A level byte from the mouse can be anything; more than full must not draw above the battery.
-  const int units = std::max(1, std::clamp(level, 0, 100) * fillHeight / 100);
-  int y0 = Scaled(fillTop + fillHeight - units, s) + rect.top;
-  if (s > 1.0F && (rect.bottom - y0) % 2 != 0) --y0;
-  return FillFrom(rect, y0, imageWidth, imageHeight, s);
-}
-
-CBattery::CBattery(CWindowBase* host, unsigned controlId, const Rect& controlRect, QString caption, bool isVisible,
-                   bool isShown)
-    : CButtonBase(host, controlId, controlRect, std::move(caption), isVisible, isShown, true, true),
-      fillTop(kBatteryStyle.fillTop),
-      fillHeight(kBatteryStyle.fillHeight),
-      chargingLevel(kBatteryStyle.chargingLevel) {}
-
-bool CBattery::SetImages(const QString& full, const QString& empty, const QString& charging,
-                         const QString& overlay) {
-  bool all = LoadSkinImage(Ui(), fullImage, full, imageWidth, imageHeight);
-  all = LoadSkinImage(Ui(), emptyImage, empty, imageWidth, imageHeight) && all;
-  all = LoadSkinImage(Ui(), chargingImage, charging, imageWidth, imageHeight) && all;
-  return LoadSkinImage(Ui(), overlayImage, overlay, imageWidth, imageHeight) && all;
-}
-
-void CBattery::Draw(QPainter& painter, const Rect&) {
-  const float s = Ui().scale;
-  const QRect whole(0, 0, imageWidth, imageHeight);
-  switch (batteryMode) {
-    case kOnBattery: {
-      DrawImage(painter, emptyImage, rect, whole);
-      const FillPart fill = BatteryFill(rect, imageWidth, imageHeight, batteryLevel, fillTop, fillHeight, s);
-      DrawImage(painter, fullImage, fill.dest, fill.source);
-      break;
-    }
-    case kCharging: {
-      const FillPart fill = BatteryFill(rect, imageWidth, imageHeight, chargingLevel, fillTop, fillHeight, s);
-      DrawImage(painter, chargingImage, fill.dest, fill.source);
-      DrawImage(painter, overlayImage, rect, whole);
-      break;
-    }
-    case kFull:
-      DrawImage(painter, fullImage, rect, whole);
-      DrawImage(painter, overlayImage, rect, whole);
-      break;
-    default:
-      break;
-  }
-}
-
-void CBattery::ReleaseImages() {
-  fullImage.Reset();
-  emptyImage.Reset();
-  chargingImage.Reset();
-  overlayImage.Reset();
-}
-
-void CBattery::RestingImages(std::vector<const SkinImage*>& images) const {
-  images.insert(images.end(), {&fullImage, &emptyImage, &overlayImage});
 }
 
 // ---- CSliderControl ----
@@ -262,9 +199,9 @@ void CValueBarControl::Draw(QPainter& painter, const Rect&) {
   const QRect whole(0, 0, imageWidth, imageHeight);
   DrawImage(painter, backgroundImage,
             {rect.left, rect.top, rect.left + Scaled(imageWidth, s), rect.top + Scaled(imageHeight, s)}, whole);
-  // A bar without a range (no DPI table yet) shows no fill rather than dividing by zero.
+  // A bar without a range (none given yet) shows no fill rather than dividing by zero.
   if (maxValue <= 0) return;
-  // A value beyond the range (a DPI table that shrank) fills the bar, never more.
+  // A value beyond the range (a range that shrank) fills the bar, never more.
   const int filled = std::clamp((rect.bottom - rect.top) * (value + 1) / maxValue, 0, rect.bottom - rect.top);
   int y0 = rect.bottom - filled;
   if (s > 1.0F && filled % 2 != 0) --y0;

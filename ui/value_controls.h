@@ -35,31 +35,14 @@ class CStaticImage : public CButtonBase {
   int frameIndex = 0;
 };
 
-// Where the fill of a value bar or battery goes: `source` of the fill image drawn at `dest`.
+// Where the fill of a value bar goes: `source` of the fill image drawn at `dest`.
 struct FillPart {
   Rect dest;
   QRect source;
 };
-// The battery's fill for `level` percent (at least one unit of fill).
-FillPart BatteryFill(const Rect& rect, int imageWidth, int imageHeight, int level, int fillTop, int fillHeight,
-                     float scale);
-
-class CBattery : public CButtonBase {
- public:
-  enum Mode : int { kOnBattery = 0, kCharging = 1, kFull = 2 };
-
-  CBattery(CWindowBase* host, unsigned id, const Rect& rect, QString caption, bool visible, bool shown);
-  bool SetImages(const QString& full, const QString& empty, const QString& charging, const QString& overlay);
-  void Draw(QPainter& painter, const Rect& update) override;
-  void ReleaseImages() override;
-  void RestingImages(std::vector<const SkinImage*>& images) const override;
-
-  SkinImage fullImage, emptyImage, chargingImage, overlayImage;
-  int imageWidth = 0, imageHeight = 0;
-  int batteryMode = kOnBattery;
-  std::uint8_t batteryLevel = 100;
-  int fillTop, fillHeight, chargingLevel;
-};
+// The rows of a fill image `imageWidth` x `imageHeight` (design pixels) shown when its drawn part starts at
+// y0 and ends at the bottom of `rect`, at `scale`.
+FillPart FillFrom(const Rect& rect, int y0, int imageWidth, int imageHeight, float scale);
 
 // A horizontal slider of `stepCount` positions; reports the step index.
 class CSliderControl : public CButtonBase {
@@ -124,12 +107,6 @@ class CVerticalSliderControl : public CValueBarControl {
   bool OnMouseMove(unsigned flags, int x, int y) override;
   bool OnLButtonDown(unsigned flags, int x, int y) override;
   bool OnLButtonUp(unsigned flags, int x, int y) override;
-};
-
-// Shows a DPI value as a bar; pressing and clicking are all it reports.
-class CDPIValueShowControl : public CValueBarControl {
- public:
-  using CValueBarControl::CValueBarControl;
 };
 
 // A tab of a TabSelection run: a click makes it the current one, and the current one draws selected.

@@ -147,7 +147,7 @@ void AssignmentPage::OpenMenu(unsigned comboId) {
                                                   area.y() + area.height(), height, s);
   window_.OpenPopup(kAssignmentMenuPopupSlot, new CComboPopup(window_.Ui(), *program_.model().language),
                     {place.left, place.top, place.left + Scaled(kAssignmentMenuWidth + 1, s), place.top + height},
-                    kMenuResultMessage, comboId);
+                    kMenuResultMessage, comboId, kMenuClosedMessage);
 }
 
 void AssignmentPage::ShowSubmenu(Submenu submenu, int itemIndex) {
@@ -166,7 +166,7 @@ void AssignmentPage::ShowSubmenu(Submenu submenu, int itemIndex) {
   shownSubmenu_ = submenu;
   window_.OpenPopup(SubmenuPopupSlot(submenu), MakeSubmenu(window_.Ui(), submenu, *program_.model().language),
                     {client.x(), client.y(), client.x() + size.width(), client.y() + size.height()},
-                    TraitsOf(submenu).resultMessage, activeCombo_);
+                    TraitsOf(submenu).resultMessage, activeCombo_, TraitsOf(submenu).closeMessage);
 }
 
 void AssignmentPage::CloseSubmenus() {

@@ -49,7 +49,7 @@ void CFirmwareResetDlg::CreateControls(int, int, int, int) {
 }
 
 void CFirmwareResetDlg::End(int result) {
-  for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
+  ClosePopups();
   ReleaseControlImages();
   EndDialog(result);
 }

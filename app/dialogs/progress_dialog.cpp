@@ -75,7 +75,7 @@ void CProgressBarDlg::OnTimer(unsigned id) {
     KillTimer(kCloseTimer);
     background_.Reset();
     bar_.Reset();
-    for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
+    ClosePopups();
     EndDialog(kIdOk);
   }
 }

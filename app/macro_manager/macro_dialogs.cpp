@@ -112,7 +112,7 @@ void CMacroSmallDlg::CreateControls(int, int, int, int) {
 }
 
 void CMacroSmallDlg::End(int result) {
-  for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
+  ClosePopups();
   COkCancelDlg::End(result);
 }
 

@@ -351,11 +351,11 @@ void CMacroManagerDlg::MapHandlers() {
     PostMessage(kRunPendingMessage, 0, 0);
     return 0;
   });
-  OnMessage(CWndPopup::FocusLossMessage(CComboActionInsertPopup::kKind), [this](WPARAM, LPARAM) -> LRESULT {
+  OnMessage(kInsertMenuClosedMessage, [this](WPARAM, LPARAM) -> LRESULT {
     ClosePopup(kInsertPopupSlot);
     return 0;
   });
-  OnMessage(CWndPopup::FocusLossMessage(CMacroListPopup::kKind), [this](WPARAM, LPARAM) -> LRESULT {
+  OnMessage(kTreeMenuClosedMessage, [this](WPARAM, LPARAM) -> LRESULT {
     ClosePopup(kTreeMenuPopupSlot);
     return 0;
   });
@@ -646,11 +646,9 @@ void CMacroManagerDlg::StopRecording(bool limitReached) {
 }
 
 void CMacroManagerDlg::SetControlsForRecording(bool recording) {
-  for (int list = 1; list <= kControlListCount; ++list) {
-    for (const auto& control : Controls(list)) {
-      if (control->id == kRecordButton || control->id == kInsertCombo) continue;
-      control->disabled = recording;
-    }
+  for (CControlBase* control : AllControls()) {
+    if (control->id == kRecordButton || control->id == kInsertCombo) continue;
+    control->disabled = recording;
   }
   if (countField_ != nullptr) countField_->setEnabled(!recording);
 }
@@ -682,13 +680,13 @@ void CMacroManagerDlg::OpenInsertMenu() {
   const int left = combo->rect.left;
   const int top = combo->rect.bottom;
   OpenPopup(kInsertPopupSlot, menu, {left, top, left + Ui().Scaled(CComboActionInsertPopup::kWidth + 1), top + Ui().Scaled(120)},
-            kInsertResultMessage, kInsertCombo);
+            kInsertResultMessage, kInsertCombo, kInsertMenuClosedMessage);
 }
 
 void CMacroManagerDlg::OpenTreeMenu(int x, int y, TreeHit hit) {
   auto* menu = new CMacroListPopup(Ui(), [this](int entry) { return Text(entry); }, hit);
   OpenPopup(kTreeMenuPopupSlot, menu, {x, y, x + Ui().Scaled(CMacroListPopup::kWidth + 1), y + Ui().Scaled(180)},
-            kTreeMenuResultMessage, kTreeList);
+            kTreeMenuResultMessage, kTreeList, kTreeMenuClosedMessage);
 }
 
 void CMacroManagerDlg::RunPending() {
@@ -1040,7 +1038,7 @@ void CMacroManagerDlg::Close() {
     recorder_.Stop();
   }
   hook_->Stop();
-  for (int slot = 0; slot < kPopupSlotCount; ++slot) ClosePopup(slot);
+  ClosePopups();
   setup_.context->selection = kNoLocation;
   SaveLibrary(true);
   ReleaseControlImages();

@@ -98,6 +98,9 @@ class CMacroManagerDlg : public CDlgBase {
   static constexpr unsigned kInsertComboMessage = 1166;
   static constexpr unsigned kInsertResultMessage = 1167;
   static constexpr unsigned kTreeMenuResultMessage = 1169;
+  // The menus' focus-loss messages.
+  static constexpr unsigned kInsertMenuClosedMessage = 1168;
+  static constexpr unsigned kTreeMenuClosedMessage = 1170;
 
   static constexpr int kInsertPopupSlot = 0;
   static constexpr int kTreeMenuPopupSlot = 1;

@@ -14,7 +14,7 @@ enum class InsertCommand : int { kLeftClick = 0, kRightClick = 1, kMiddleClick =
 // Button-1, button-2 and button-3 clicks, a pause and a key stroke (entries 20, 21, 22, 205, 206).
 class CComboActionInsertPopup : public CListPopup {
  public:
-  static constexpr int kKind = 14;  // closes with message 1168
+  static constexpr int kKind = 14;
   static constexpr int kWidth = 189;
   CComboActionInsertPopup(UiContext& ui, const std::function<QString(int)>& languageText);
 };
@@ -37,7 +37,7 @@ bool OffersCommand(TreeCommand command, TreeHit hit);
 
 class CMacroListPopup : public CListPopup {
  public:
-  static constexpr int kKind = 15;  // closes with message 1170
+  static constexpr int kKind = 15;
   static constexpr int kWidth = 160;
   CMacroListPopup(UiContext& ui, const std::function<QString(int)>& languageText, TreeHit hit);
 };

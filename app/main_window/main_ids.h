@@ -91,6 +91,8 @@ inline constexpr unsigned kPollingComboResultMessage = 1134;
 inline constexpr unsigned kLightingComboResultMessage = 1144;
 inline constexpr unsigned kProfileListResultMessage = 1125;
 inline constexpr unsigned kSlotMenuResultMessage = 1164;
+inline constexpr unsigned kProfileListClosedMessage = 1126;  // the profile list lost activation
+inline constexpr unsigned kSlotMenuClosedMessage = 1165;     // the slot menu lost activation
 
 // Popup slots of the main window.
 inline constexpr int kProfileListPopupSlot = 7;

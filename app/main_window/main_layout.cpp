@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/controls/app_controls.h"
 #include "app/main_window/main_ids.h"
 
 namespace pelrin::app {
@@ -36,9 +37,10 @@ constexpr ControlRow kFrameRows[] = {
      .resultMessage = kAssignmentResultMessage, .count = 9, .yOffsets = kNumberOffsets, .hiddenFrom = 6},
     {.id = kMacroManagerButton, .kind = K::kImageButton, .list = 1, .rect = {36, 320, 266, 345},
      .images = {"skins/button1_nr.png", "skins/button1_ov.png"}, .lang = 8, .textFormat = kCentre},
-    {.id = kBatteryControl, .kind = K::kBattery, .list = 1, .rect = {80, 433, 110, 494},
+    {.id = kBatteryControl, .kind = K::kCustom, .list = 1, .rect = {80, 433, 110, 494},
      .images = {"skins/battery_full.png", "skins/battery_empty.png", "skins/battery_charging.png",
-                "skins/battery_lighting.png"}},
+                "skins/battery_lighting.png"},
+     .custom = AppControl::kBattery},
     {.id = kBatteryPercentText, .kind = K::kStaticText, .list = 1, .rect = {115, 480, 155, 498}, .text = "100%",
      .textFormat = kLeft, .textColor = kGrey, .fontHeight = 16, .fontFace = kTahoma},
     {.kind = K::kStaticImage, .list = 1, .rect = {165, 441, 173, 449},
@@ -49,7 +51,7 @@ constexpr ControlRow kFrameRows[] = {
      .images = {"skins/battery_red.png"}},
     {.id = kFirstBatteryLegendText, .kind = K::kStaticText, .list = 1, .rect = {180, 439, 320, 457}, .lang = 16,
      .count = kBatteryLegendLines, .yOffsets = kLegendOffsets, .langStep = 1},
-    {.id = kSleepDial, .kind = K::kPowerManageButton, .list = 1, .rect = {81, 550, 221, 634}},
+    {.id = kSleepDial, .kind = K::kCustom, .list = 1, .rect = {81, 550, 221, 634}, .custom = AppControl::kSleepDial},
     {.id = kSleepText, .kind = K::kStaticText, .list = 1, .rect = {36, 640, 266, 658}, .textFormat = kCentre},
     {.id = kMoveLightingCheck, .kind = K::kCheckButton, .list = 1, .rect = {50, 658, 65, 673},
      .images = {"skins/check_nr.png", "skins/check_ov.png", "skins/check_dn.png"}, .flags = kCreateChecked,
@@ -120,12 +122,13 @@ constexpr ControlRow kDpiRows[] = {
     {.id = kFirstStageSlider, .kind = K::kVerticalSlider, .list = 2, .rect = {900, 75, 907, 207},
      .images = {"skins/mouse/dpi_bar_1.png", "skins/mouse/dpi_bar_2.png"}, .flags = kCreateHidden, .steps = 59,
      .count = kStageCount, .dx = 38},
-    {.id = kFirstStageValue, .kind = K::kDpiValueShow, .list = 2, .rect = {900, 75, 907, 207},
+    {.id = kFirstStageValue, .kind = K::kCustom, .list = 2, .rect = {900, 75, 907, 207},
      .images = {"skins/mouse/dpi_bar_1.png", "skins/mouse/dpi_bar_2.png"}, .steps = 59, .count = kStageCount,
-     .dx = 38, .hiddenFrom = kShownStageCount},
-    {.id = kFirstStageButton, .kind = K::kDpiRadioButton, .list = 2, .rect = {891, 212, 917, 223},
+     .dx = 38, .hiddenFrom = kShownStageCount, .custom = AppControl::kDpiValueBar},
+    {.id = kFirstStageButton, .kind = K::kCustom, .list = 2, .rect = {891, 212, 917, 223},
      .images = {"skins/dpi_value.png", "skins/dpi_value.png", "skins/dpi_value.png"}, .fontHeight = 11,
-     .fontFace = kTahoma, .count = kStageCount, .dx = 38, .hiddenFrom = kShownStageCount},
+     .fontFace = kTahoma, .count = kStageCount, .dx = 38, .hiddenFrom = kShownStageCount,
+     .custom = AppControl::kDpiStageButton},
 };
 
 // List 3: the lighting panel (panel B), relative to its origin.

@@ -18,6 +18,7 @@
 
 #include "app/assignment/assignment_page.h"
 #include "app/dialogs/color_palette_dialog.h"
+#include "app/controls/app_controls.h"
 #include "app/desktop/desktop_notice.h"
 #include "app/dialogs/dpi_value_dialog.h"
 #include "app/macro_manager/macro_manager_dialog.h"
@@ -102,8 +103,8 @@ CPelrinDlg::CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriv
   joinsDialogTable = false;
   SetDesignSize(kWindowWidth, kWindowHeight);
   tabs_.index = &program_.model().currentSlot;
-  CDlgBase::SetDialogTableHooks([this](CDlgBase* dialog) { dialogs_.Enter(dialog); },
-                                [this](CDlgBase* dialog) { dialogs_.Remove(dialog); });
+  Ui().dialogs = {[this](CDlgBase* dialog) { dialogs_.Enter(dialog); },
+                  [this](CDlgBase* dialog) { dialogs_.Remove(dialog); }};
   MapHandlers();
   saveRetry_.setSingleShot(true);
   QObject::connect(&saveRetry_, &QTimer::timeout, this, [this] { OnSave(); });
@@ -116,7 +117,7 @@ CPelrinDlg::CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriv
 
 CPelrinDlg::~CPelrinDlg() {
   program_.binding().SaveThrough({});
-  CDlgBase::SetDialogTableHooks({}, {});
+  Ui().dialogs = {};
   if (tray_ != nullptr) tray_->Remove();
 }
 
@@ -128,7 +129,7 @@ void CPelrinDlg::CreateControls(int, int, int, int) {
   ControlContext context;
   context.languageText = [this](int entry) { return Text(entry); };
   context.radios = &radios_;
-  context.stages = &stages_;
+  context.buildCustom = AppControlBuilder(&stages_);
   context.tabs = &tabs_;
   for (const LayoutSection& section : MainWindowSections()) {
     const std::vector<CControlBase*> built = BuildControls(*this, section.rows, context);
@@ -745,12 +746,10 @@ void CPelrinDlg::OnLastDeviceRemoved() {
 // ---- the page routines ----
 
 void CPelrinDlg::SetStaticText(unsigned id, const QString& text) {
-  for (int list = 1; list <= kControlListCount; ++list) {
-    for (const auto& control : Controls(list)) {
-      if (control->id != id) continue;
-      if (auto* label = dynamic_cast<CStaticText*>(control.get())) label->SetDisplayText(text);
-      return;
-    }
+  for (CControlBase* control : AllControls()) {
+    if (control->id != id) continue;
+    if (auto* label = dynamic_cast<CStaticText*>(control)) label->SetDisplayText(text);
+    return;
   }
 }
 

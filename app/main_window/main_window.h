@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/controls/battery.h"
+#include "app/controls/dpi_stage_button.h"
+#include "app/controls/dpi_value_bar.h"
+#include "app/controls/power_dial.h"
 #include "app/program/app_context.h"
 #include "app/program/file_worker.h"
 #include "app/main_window/main_layout.h"

@@ -89,12 +89,12 @@ ProfilePage::ProfilePage(CPelrinDlg& window, ProgramSession& program, SessionDri
     if (chosen != nullptr && chosen->codeCount > 0) OnSlotMenuChoice(chosen->code[0]);
     return 0;
   });
-  window_.OnMessage(CWndPopup::FocusLossMessage(CComboProfilePopup::kKind), [this](WPARAM, LPARAM) -> LRESULT {
+  window_.OnMessage(kProfileListClosedMessage, [this](WPARAM, LPARAM) -> LRESULT {
     // The slot menu opened from the list takes the activation; the list goes, the menu stays.
     window_.ClosePopup(kProfileListPopupSlot);
     return 0;
   });
-  window_.OnMessage(CWndPopup::FocusLossMessage(CProfileRKeyPopup::kKind), [this](WPARAM, LPARAM) -> LRESULT {
+  window_.OnMessage(kSlotMenuClosedMessage, [this](WPARAM, LPARAM) -> LRESULT {
     window_.ClosePopup(kSlotMenuPopupSlot);
     return 0;
   });
@@ -238,7 +238,7 @@ void ProfilePage::OpenProfileList() {
   const int top = button->rect.bottom - window_.Ui().Scaled(kProfileListRise);
   window_.OpenPopup(kProfileListPopupSlot, list,
                     {left, top, left + window_.Ui().Scaled(CComboProfilePopup::kWidth + 1), top + CComboProfilePopup::Height(window_.Ui())},
-                    kProfileListResultMessage, kProfileListButton);
+                    kProfileListResultMessage, kProfileListButton, kProfileListClosedMessage);
 }
 
 bool ProfilePage::ProfileListOpen() const { return window_.Popup(kProfileListPopupSlot) != nullptr; }
@@ -250,7 +250,7 @@ void ProfilePage::OpenSlotMenu(int slot, int clientLeft, int clientTop) {
   window_.OpenPopup(kSlotMenuPopupSlot, menu,
                     {clientLeft, clientTop, clientLeft + window_.Ui().Scaled(CProfileRKeyPopup::kWidth + 1),
                      clientTop + CProfileRKeyPopup::Height(window_.Ui())},
-                    kSlotMenuResultMessage, static_cast<WPARAM>(slot));
+                    kSlotMenuResultMessage, static_cast<WPARAM>(slot), kSlotMenuClosedMessage);
 }
 
 void ProfilePage::OnProfileListChoice(int row, bool rightClick) {

@@ -116,9 +116,7 @@ class MainSizedHost : public CDlgBase {
   }
 
   int ControlCount() const {
-    int count = 0;
-    for (int list = 1; list <= kControlListCount; ++list) count += static_cast<int>(Controls(list).size());
-    return count;
+    return static_cast<int>(AllControls().size());
   }
 
  protected:

@@ -386,12 +386,10 @@ TEST_P(WindowScreenshotTest, EveryDisplayedControlHasItsSkinAndStaysInsideTheWin
   EXPECT_TRUE(context_.ui.missingSkinFiles.isEmpty()) << context_.ui.missingSkinFiles.join(QStringLiteral(", ")).toStdString();
   const Rect client{0, 0, image.width(), image.height()};
   int displayed = 0;
-  for (int list = 1; list <= CDlgBase::kControlListCount; ++list) {
-    for (const auto& control : window_->Controls(list)) {
-      if (!control->IsDisplayed()) continue;
-      ++displayed;
-      EXPECT_EQ(control->rect.Intersected(client), control->rect) << "control " << control->id << " is cut";
-    }
+  for (const CControlBase* control : window_->AllControls()) {
+    if (!control->IsDisplayed()) continue;
+    ++displayed;
+    EXPECT_EQ(control->rect.Intersected(client), control->rect) << "control " << control->id << " is cut";
   }
   EXPECT_GT(displayed, 40);
   const QByteArray folder = qgetenv("PELRIN_SCREENSHOT_DIR");

@@ -32,7 +32,7 @@ TEST_F(ButtonTest, CheckTogglesOnlyOnReleaseInside) {
   for (const Case& c : {Case{30, true, {kNotifyPressed, kNotifyClicked}}, Case{90, false, {kNotifyPressed}}}) {
     SCOPED_TRACE(c.releaseX);
     TestHost window{ui};
-    auto box = std::make_unique<CCheckButton>(&window, 3501, Rect{20, 20, 60, 60}, QString(), 0, true, true, false);
+    auto box = std::make_unique<CCheckButton>(&window, 11, Rect{20, 20, 60, 60}, QString(), 0, true, true, false);
     box->SetNormalImage(normal);
     CCheckButton* check = window.AddControl(1, std::move(box));
     window.Open();
@@ -42,12 +42,12 @@ TEST_F(ButtonTest, CheckTogglesOnlyOnReleaseInside) {
     EXPECT_EQ(check->state, kStatePressed) << "a held button ignores moves";
     Release(&window, c.releaseX, 30);
     EXPECT_EQ(check->checked, c.checked);
-    EXPECT_EQ(window.CodesOf(3501), c.codes);
+    EXPECT_EQ(window.CodesOf(11), c.codes);
   }
 }
 
 TEST_F(ButtonTest, CheckedLookAndTextFollowTheFlag) {
-  auto box = std::make_unique<CCheckButton>(&host, 3001, Rect{20, 20, 200, 45}, QString(), 0, true, true, false);
+  auto box = std::make_unique<CCheckButton>(&host, 12, Rect{20, 20, 200, 45}, QString(), 0, true, true, false);
   box->SetLookTexts(QStringLiteral("closed"), QStringLiteral("open"));
   CCheckButton* header = WithImages(std::move(box));
   host.Open();
@@ -59,19 +59,15 @@ TEST_F(ButtonTest, CheckedLookAndTextFollowTheFlag) {
   EXPECT_EQ(header->text, QStringLiteral("open"));
 }
 
-// The radio groups of the main window: identifier, bit, bits of its group.
-constexpr RadioMember kMainWindowRadios[] = {
-    {2006, 0x1, 0x7F},          {2080, 0x2, 0x7F},          {2081, 0x4, 0x7F},         {2082, 0x8, 0x7F},
-    {2083, 0x10, 0x7F},         {2084, 0x20, 0x7F},         {2085, 0x40, 0x7F},        {2009, 0x80, 0x180},
-    {2010, 0x100, 0x180},       {3501, 0x200, 0x600},       {3502, 0x400, 0x600},      {3240, 0x800, 0x1800},
-    {3250, 0x1000, 0x1800},     {2031, 0x2000, 0xE000},     {2032, 0x4000, 0xE000},    {2033, 0x8000, 0xE000},
-    {3030, 0x10000, 0xF0000},   {3031, 0x20000, 0xF0000},   {3032, 0x40000, 0xF0000},  {3033, 0x80000, 0xF0000},
-    {3510, 0x100000, 0x300000}, {3511, 0x200000, 0x300000},
+// Two groups of the test's own: sizes 60 to 62 (bits 0x1 to 0x4) and sides 70 and 71 (0x8, 0x10); bit 0x100
+// belongs to no member and stays as it is.
+constexpr RadioMember kGroups[] = {
+    {60, 0x1, 0x7}, {61, 0x2, 0x7}, {62, 0x4, 0x7}, {70, 0x8, 0x18}, {71, 0x10, 0x18},
 };
 
 TEST_F(ButtonTest, RadioSelectsItselfAndClearsOnlyItsOwnGroup) {
-  RadioSelection selection(kMainWindowRadios, 0x00280282);
-  const unsigned ids[] = {3030, 3031, 3032, 3033, 2009, 2010, 3034};
+  RadioSelection selection(kGroups, 0x104);  // size 62 and no side
+  const unsigned ids[] = {60, 61, 62, 70, 71, 72};
   std::map<unsigned, CRadioButton*> radios;
   int x = 10;
   for (unsigned id : ids) {
@@ -80,13 +76,12 @@ TEST_F(ButtonTest, RadioSelectsItselfAndClearsOnlyItsOwnGroup) {
     x += 30;
   }
   // A button without a selection is never drawn selected and a click on it selects nothing.
-  CRadioButton* loose = WithImages(std::make_unique<CRadioButton>(&host, 3030, Rect{300, 20, 320, 40}, QString(),
+  CRadioButton* loose = WithImages(std::make_unique<CRadioButton>(&host, 60, Rect{300, 20, 320, 40}, QString(),
                                                                   true, true, false));
   host.Open();
   struct Case { unsigned click; std::uint32_t mask; };
-  // From 0x00280282: polling 3033, sleep-check 3501, DPI-tab 2080, lift 2009 and motion 3511 selected.
-  for (const Case& c : {Case{3031, 0x00220282}, Case{2010, 0x00220302}, Case{3031, 0x00220302},
-                        Case{3034, 0x00220302}}) {
+  // 72 is no member: its click reports but selects nothing.
+  for (const Case& c : {Case{61, 0x102}, Case{71, 0x112}, Case{70, 0x10A}, Case{61, 0x10A}, Case{72, 0x10A}}) {
     SCOPED_TRACE(c.click);
     const Rect r = radios[c.click]->rect;
     host.reports.clear();
@@ -95,52 +90,35 @@ TEST_F(ButtonTest, RadioSelectsItselfAndClearsOnlyItsOwnGroup) {
     EXPECT_EQ(host.CodesOf(c.click).back(), kNotifyClicked);
   }
   MoveTo(&host, 390, 290);
-  EXPECT_EQ(Look(radios[3031]), QColor(Qt::yellow));
-  EXPECT_EQ(Look(radios[3033]), QColor(Qt::darkGray));
-  EXPECT_EQ(Look(radios[2010]), QColor(Qt::yellow));
-  EXPECT_EQ(Look(radios[2009]), QColor(Qt::darkGray));
+  EXPECT_EQ(Look(radios[61]), QColor(Qt::yellow));
+  EXPECT_EQ(Look(radios[62]), QColor(Qt::darkGray));
+  EXPECT_EQ(Look(radios[70]), QColor(Qt::yellow));
+  EXPECT_EQ(Look(radios[71]), QColor(Qt::darkGray));
   Click(&host, 305, 25);
-  EXPECT_EQ(selection.mask, 0x00220302U);
+  EXPECT_EQ(selection.mask, 0x10AU);
   MoveTo(&host, 390, 290);
   EXPECT_EQ(Look(loose), QColor(Qt::darkGray));
 }
 
-TEST_F(ButtonTest, DpiStageSelectsStagesUpToItselfAndKeepsHighBits) {
-  StageSelection selection{.firstId = 3290, .count = 8, .mask = 0x1F02};
-  std::vector<CDPIRadioButton*> stages;
-  for (unsigned k = 0; k < 8; ++k) {
-    const int x = 10 + 38 * static_cast<int>(k);
-    stages.push_back(WithImages(std::make_unique<CDPIRadioButton>(&host, 3290 + k, Rect{x, 20, x + 26, 31}, QString(),
-                                                                  true, true, false, &selection)));
-  }
-  host.Open();
-  Click(&host, stages[2]->rect.left + 3, 25);
-  EXPECT_EQ(selection.mask, 0x1F07U);
-  MoveTo(&host, 390, 290);
-  for (std::size_t k = 0; k < 8; ++k) {
-    EXPECT_EQ(Look(stages[k]), k < 3 ? QColor(Qt::yellow) : QColor(Qt::darkGray)) << "stage " << k + 1;
-  }
-}
-
 TEST_F(ButtonTest, ComboCountsItsEntryReportsAndHoldsItsLookWhileItsPopupIsOpen) {
-  CComboButton* combo = WithImages(std::make_unique<CComboButton>(&host, 2013, Rect{20, 20, 182, 41}, 1028,
-                                                                  QStringLiteral("Disable"), QString(), 0, true, true,
+  CComboButton* combo = WithImages(std::make_unique<CComboButton>(&host, 13, Rect{20, 20, 182, 41}, 1500,
+                                                                  QStringLiteral("Pick one"), QString(), 0, true, true,
                                                                   false));
   host.Open();
   for (int x = 30; x < 100; x += 10) MoveTo(&host, x, 30);  // seven moves inside
   MoveTo(&host, 300, 200);
   MoveTo(&host, 310, 200);
-  EXPECT_EQ(host.reports, (std::vector<Report>{{1028, 2013, 4}, {1028, 2013, 4}, {1028, 2013, 4}, {1028, 2013, 4},
-                                               {1028, 2013, 4}, {1028, 2013, 5}}));
+  EXPECT_EQ(host.reports, (std::vector<Report>{{1500, 13, 4}, {1500, 13, 4}, {1500, 13, 4}, {1500, 13, 4},
+                                               {1500, 13, 4}, {1500, 13, 5}}));
 
   host.reports.clear();
   Click(&host, 30, 30);
-  EXPECT_EQ(host.reports, (std::vector<Report>{{1028, 2013, 4}, {2013, 0, 1}, {1028, 2013, 2}}));
+  EXPECT_EQ(host.reports, (std::vector<Report>{{1500, 13, 4}, {13, 0, 1}, {1500, 13, 2}}));
 
   combo->holdHover = true;
   host.reports.clear();
   MoveTo(&host, 300, 200);
-  EXPECT_EQ(host.CodesOf(1028), std::vector<LPARAM>{}) << "no leave report while held";
+  EXPECT_EQ(host.CodesOf(1500), std::vector<LPARAM>{}) << "no leave report while held";
   EXPECT_EQ(combo->state, kStateNormal);
   EXPECT_EQ(Look(combo), QColor(Qt::white));
   combo->holdHover = false;
@@ -148,25 +126,25 @@ TEST_F(ButtonTest, ComboCountsItsEntryReportsAndHoldsItsLookWhileItsPopupIsOpen)
 }
 
 TEST_F(ButtonTest, ImageButtonClickCarriesItsIdAndOnlyAHoverReportingButtonReportsEveryMove) {
-  WithImages(std::make_unique<CImageButton>(&host, 3502, Rect{20, 20, 89, 40}, QString(), 0, true, true, false))
+  WithImages(std::make_unique<CImageButton>(&host, 14, Rect{20, 20, 89, 40}, QString(), 0, true, true, false))
       ->reportsHover = true;
-  WithImages(std::make_unique<CImageButton>(&host, 2062, Rect{120, 20, 189, 40}, QString(), 0, true, true, false));
+  WithImages(std::make_unique<CImageButton>(&host, 15, Rect{120, 20, 189, 40}, QString(), 0, true, true, false));
   host.Open();
   for (int x : {25, 30, 35}) MoveTo(&host, x, 30);
   for (int x : {125, 130, 135}) MoveTo(&host, x, 30);
   Press(&host, 135, 30);
   Release(&host, 135, 30);
-  EXPECT_EQ(host.reports, (std::vector<Report>{{3502, 0, 12}, {3502, 0, 12}, {3502, 0, 12}, {2062, 0, 1},
-                                               {2062, 2062, 2}}));
+  EXPECT_EQ(host.reports, (std::vector<Report>{{14, 0, 12}, {14, 0, 12}, {14, 0, 12}, {15, 0, 1},
+                                               {15, 15, 2}}));
 }
 
 TEST_F(ButtonTest, TabClickMakesItsProfileCurrentAndDrawsSelected) {
   int current = 0;
-  TabSelection selection{.firstId = 2049, .count = 5, .index = &current};
+  TabSelection selection{.firstId = 20, .count = 5, .index = &current};
   std::vector<CTabControl*> tabs;
   for (unsigned k = 0; k < 3; ++k) {
     const int y = 20 + 25 * static_cast<int>(k);
-    auto tab = std::make_unique<CTabControl>(&host, 2049 + k, Rect{20, y, 182, y + 21}, QString(), 0, true, true, false,
+    auto tab = std::make_unique<CTabControl>(&host, 20 + k, Rect{20, y, 182, y + 21}, QString(), 0, true, true, false,
                                              &selection);
     tab->SetNormalImage(normal);
     tab->SetHoverImage(hover);
@@ -184,20 +162,20 @@ TEST_F(ButtonTest, TabClickMakesItsProfileCurrentAndDrawsSelected) {
   QTest::mouseClick(&host, Qt::RightButton, {}, QPoint(300, 200));
   MoveTo(&host, 30, 47);
   QTest::mouseClick(&host, Qt::RightButton, {}, QPoint(30, 47));
-  EXPECT_EQ(host.reports.back(), (Report{2050, 2050, kNotifyRightClicked}));
+  EXPECT_EQ(host.reports.back(), (Report{21, 21, kNotifyRightClicked}));
   EXPECT_EQ(current, 2) << "a right click selects nothing";
 }
 
 TEST_F(ButtonTest, LinkReportsEachEntryAndLeaveOnce) {
-  host.AddControl(1, std::make_unique<CLinkButton>(&host, 3503, Rect{20, 20, 220, 38}, QStringLiteral("https://x/"), 0,
+  host.AddControl(1, std::make_unique<CLinkButton>(&host, 16, Rect{20, 20, 220, 38}, QStringLiteral("https://x/"), 0,
                                                    true, true, false));
   host.Open();
   for (int x : {30, 40, 300, 310, 50, 60, 300}) MoveTo(&host, x, 25);
-  EXPECT_EQ(host.CodesOf(3503), (std::vector<LPARAM>{4, 5, 4, 5}));
+  EXPECT_EQ(host.CodesOf(16), (std::vector<LPARAM>{4, 5, 4, 5}));
 }
 
 TEST_F(ButtonTest, SetTextRepaintsOnlyWhenTheTextChanges) {
-  CImageButton* button = WithImages(std::make_unique<CImageButton>(&host, 2062, Rect{20, 20, 89, 40}, QStringLiteral("A"),
+  CImageButton* button = WithImages(std::make_unique<CImageButton>(&host, 15, Rect{20, 20, 89, 40}, QStringLiteral("A"),
                                                                    0, true, true, false));
   host.Open();
   QCoreApplication::processEvents();
@@ -212,11 +190,11 @@ TEST_F(ButtonTest, SetTextRepaintsOnlyWhenTheTextChanges) {
 
 TEST_F(ButtonTest, DoubleClickReachesTheSwatchUnderThePointerOnly) {
   CColorSelectCheckButton* swatch = WithImages(std::make_unique<CColorSelectCheckButton>(
-      &host, 3180, Rect{20, 20, 41, 40}, QString(), true, true, false));
+      &host, 17, Rect{20, 20, 41, 40}, QString(), true, true, false));
   host.Open();
   MoveTo(&host, 25, 25);
   QTest::mouseDClick(&host, Qt::LeftButton, {}, QPoint(25, 25));
-  const std::vector<LPARAM> codes = host.CodesOf(3180);
+  const std::vector<LPARAM> codes = host.CodesOf(17);
   EXPECT_EQ(std::count(codes.begin(), codes.end(), kNotifyDoubleClicked), 1);
   EXPECT_EQ(codes.back(), kNotifyClicked);
   EXPECT_FALSE(swatch->selected) << "the owner marks the selection, not the swatch";
@@ -224,23 +202,6 @@ TEST_F(ButtonTest, DoubleClickReachesTheSwatchUnderThePointerOnly) {
   MoveTo(&host, 200, 200);
   QTest::mouseDClick(&host, Qt::LeftButton, {}, QPoint(200, 200));
   EXPECT_TRUE(host.reports.empty());
-}
-
-TEST_F(ButtonTest, SleepDialPicksTheWedgeUnderTheReleaseAndTheLowerOneOnASharedEdge) {
-  auto dial = std::make_unique<CPowerManageButton>(&host, 3500, Rect{10, 10, 150, 94}, QString(), true, true, false);
-  CPowerManageButton* power = host.AddControl(1, std::move(dial));
-  host.Open();
-  struct Case { int dx, dy; int value; bool reported; };
-  // Points relative to the dial; (80, 52) lies on the edge shared by the 7- and 8-minute wedges.
-  for (const Case& c : {Case{20, 65, 3, true}, Case{120, 66, 10, true}, Case{80, 52, 7, true},
-                        Case{70, 30, 6, true}, Case{5, 10, 6, false}}) {
-    SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
-    power->value = 6;
-    host.reports.clear();
-    Click(&host, 10 + c.dx, 10 + c.dy);
-    EXPECT_EQ(power->value, c.value);
-    EXPECT_EQ(host.CodesOf(3500).back() == kNotifyClicked, c.reported);
-  }
 }
 
 }  // namespace

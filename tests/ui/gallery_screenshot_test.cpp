@@ -46,35 +46,34 @@ TEST_P(GalleryScreenshotTest, EveryControlPaintsItsRectangleAndEverySkinLoads) {
 
   // A control counts as painted when taking it away changes its rectangle.
   int checked = 0;
-  for (int list = 1; list <= CDlgBase::kControlListCount; ++list) {
-    for (const auto& control : gallery.Controls(list)) {
-      if (!control->IsDisplayed()) continue;
-      control->SetShown(false);
-      const QImage without = gallery.RenderShowcase();
-      control->SetShown(true);
-      const QRect area = control->rect.ToQRect().intersected(saved.rect());
-      bool differs = false;
-      for (int y = area.top(); y <= area.bottom() && !differs; ++y) {
-        for (int x = area.left(); x <= area.right() && !differs; ++x) differs = saved.pixel(x, y) != without.pixel(x, y);
-      }
-      EXPECT_TRUE(differs) << "control " << control->id << " paints nothing at scale " << GetParam();
-      ++checked;
+  for (CControlBase* control : gallery.AllControls()) {
+    if (!control->IsDisplayed()) continue;
+    control->SetShown(false);
+    const QImage without = gallery.RenderShowcase();
+    control->SetShown(true);
+    const QRect area = control->rect.ToQRect().intersected(saved.rect());
+    bool differs = false;
+    for (int y = area.top(); y <= area.bottom() && !differs; ++y) {
+      for (int x = area.left(); x <= area.right() && !differs; ++x) differs = saved.pixel(x, y) != without.pixel(x, y);
     }
+    EXPECT_TRUE(differs) << "control " << control->id << " paints nothing at scale " << GetParam();
+    ++checked;
   }
   EXPECT_GE(checked, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, GalleryScreenshotTest, ::testing::Values(1.0F, 2.0F));
 
-// The DPI value bars as the main window lists them: "dpi_bar_1" then "dpi_bar_2". A higher value shows more
-// fill: counted from the bottom, the rows of the bar's middle column that show the fill's blue accent.
-TEST_P(GalleryScreenshotTest, DpiValueBarShowsMoreFillForAHigherValue) {
+// A value bar with the skin's bar pictures, "dpi_bar_1" as the fill and "dpi_bar_2" as the track. A higher
+// value shows more fill: counted from the bottom, the rows of the bar's middle column that show the fill's
+// blue accent.
+TEST_P(GalleryScreenshotTest, ValueBarShowsMoreFillForAHigherValue) {
   const float s = GetParam();
   ScaleGuard scale(ui, s);
   TestHost host{ui};
   host.resize(200, 400);
   constexpr int kSteps = 40;
-  const ControlRow rows[] = {{.id = 3300, .kind = ControlKind::kDpiValueShow, .list = 2, .rect = {20, 20, 27, 152},
+  const ControlRow rows[] = {{.id = 70, .kind = ControlKind::kValueBar, .list = 2, .rect = {20, 20, 27, 152},
                               .images = {"skins/mouse/dpi_bar_1.png", "skins/mouse/dpi_bar_2.png"},
                               .steps = kSteps}};
   const std::vector<CControlBase*> built = BuildControls(host, rows, {});

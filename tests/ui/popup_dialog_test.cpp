@@ -1,5 +1,6 @@
 // List popups and the dialog base: items, highlight, results, focus loss, closing; frames, modal runs.
 #include <QPointer>
+#include <algorithm>
 #include <QTimer>
 
 #include "tests/ui/ui_test_support.h"
@@ -9,8 +10,9 @@
 namespace pelrin::test {
 namespace {
 
-constexpr unsigned kResult = 1030;
-constexpr WPARAM kOwnerValue = 2013;
+constexpr unsigned kResult = 1600;
+constexpr unsigned kFocusLoss = 1601;
+constexpr WPARAM kOwnerValue = 13;
 
 class PopupTest : public QtFixture {
  protected:
@@ -23,13 +25,13 @@ class PopupTest : public QtFixture {
     });
   }
   // Items: "one" (1), "two" (2), a separator, "three" (3), 117 design pixels wide.
-  CListPopup* OpenMenu(int kind = 14, int slot = 0) {
+  CListPopup* OpenMenu(int kind = 4, int slot = 0, unsigned focusLoss = 0) {
     auto* menu = new CListPopup(ui, kind, 117, QRect(30, 0, 116, 22));
     menu->AddItem(QStringLiteral("one"), 1);
     menu->AddItem(QStringLiteral("two"), 2);
     menu->AddSeparator();
     menu->AddItem(QStringLiteral("three"), 3);
-    host.OpenPopup(slot, menu, {10, 10, 130, 110}, kResult, kOwnerValue);
+    host.OpenPopup(slot, menu, {10, 10, 130, 110}, kResult, kOwnerValue, focusLoss);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::mouseMove(menu, QPoint(-5, -5));
     return menu;
@@ -103,12 +105,13 @@ TEST_F(PopupTest, ReleaseOutsideTheHighlightedItemClearsItAndReportsNothing) {
   EXPECT_TRUE(chosen.empty());
 }
 
-TEST_F(PopupTest, LosingActivationSendsTheMessageOfItsKind) {
-  struct Case { int kind; std::vector<Report> expected; };
-  for (const Case& c : {Case{7, {{1126, kOwnerValue, 7}}}, Case{0, {{1029, kOwnerValue, 0}}},
-                        Case{15, {{1170, kOwnerValue, 15}}}, Case{1, {}}}) {
-    SCOPED_TRACE(c.kind);
-    CListPopup* menu = OpenMenu(c.kind);
+// The message is the one its owner gave, whatever the popup's kind; the kind comes back as lparam.
+TEST_F(PopupTest, LosingActivationSendsTheMessageItsOwnerGave) {
+  struct Case { int kind; unsigned message; std::vector<Report> expected; };
+  for (const Case& c : {Case{7, kFocusLoss, {{kFocusLoss, kOwnerValue, 7}}}, Case{7, 1602, {{1602, kOwnerValue, 7}}},
+                        Case{0, kFocusLoss, {{kFocusLoss, kOwnerValue, 0}}}, Case{7, 0, {}}}) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.message);
+    CListPopup* menu = OpenMenu(c.kind, 0, c.message);
     menu->activateWindow();
     ASSERT_TRUE(WaitFor([&] { return menu->isActiveWindow(); }));
     host.reports.clear();
@@ -138,12 +141,25 @@ TEST_F(PopupTest, ClosingTellsTheOwnerAndTheMenuDeletesItself) {
   EXPECT_EQ(host.CodesOf(kPopupClosedMessage).size(), 2U);
 }
 
+// Slots are only keys: any number holds a popup of its own, and ClosePopups closes every one.
+TEST_F(PopupTest, AnySlotHoldsAPopupAndClosePopupsClosesThemAll) {
+  std::vector<QPointer<CListPopup>> menus;
+  for (int slot : {-4, 0, 25}) menus.emplace_back(OpenMenu(4, slot));
+  EXPECT_EQ(host.Popup(-4), menus[0].data());
+  EXPECT_EQ(host.Popup(25), menus[2].data());
+  EXPECT_EQ(host.Popup(3), nullptr);
+  host.ClosePopups();
+  for (int slot : {-4, 0, 25}) EXPECT_EQ(host.Popup(slot), nullptr) << slot;
+  ASSERT_TRUE(WaitFor([&] { return std::all_of(menus.begin(), menus.end(), [](const auto& m) { return m.isNull(); }); }));
+  EXPECT_EQ(host.CodesOf(kPopupClosedMessage).size(), 3U);
+}
+
 TEST_F(PopupTest, AnOwnerDestroyedWithItsMenuOpenHearsNothingFromIt) {
   auto owner = std::make_unique<TestHost>(ui);
   owner->Open();
   auto* menu = new CListPopup(ui, 7, 117, QRect(30, 0, 116, 22));
   menu->AddItem(QStringLiteral("one"), 1);
-  owner->OpenPopup(0, menu, {10, 10, 130, 110}, kResult, kOwnerValue);
+  owner->OpenPopup(0, menu, {10, 10, 130, 110}, kResult, kOwnerValue, kFocusLoss);
   QPointer<CListPopup> watch = menu;
   menu->activateWindow();
   ASSERT_TRUE(WaitFor([&] { return menu->isActiveWindow(); }));
@@ -221,7 +237,7 @@ TEST_F(DialogTest, AttentionBoxRunsModallyAndEndsWithOkFromItsButton) {
   skins.Add(QStringLiteral("button2_nr.png"), 69, 20, Qt::darkGray);
   skins.Add(QStringLiteral("button2_ov.png"), 69, 20, Qt::gray);
   std::vector<CDlgBase*> opened, closed;
-  CDlgBase::SetDialogTableHooks([&](CDlgBase* d) { opened.push_back(d); }, [&](CDlgBase* d) { closed.push_back(d); });
+  ui.dialogs = {[&](CDlgBase* d) { opened.push_back(d); }, [&](CDlgBase* d) { closed.push_back(d); }};
   {
     CAttentionDlg box(ui, QStringLiteral("Warning"), QStringLiteral("Nothing selected."));
     EXPECT_EQ(box.windowWidth, 319);
@@ -240,7 +256,19 @@ TEST_F(DialogTest, AttentionBoxRunsModallyAndEndsWithOkFromItsButton) {
     EXPECT_EQ(second.DoModal(), kIdCancel);
   }
   EXPECT_EQ(closed.size(), 2U);
-  CDlgBase::SetDialogTableHooks(nullptr, nullptr);
+  // The dialogs of another context (another program's windows) go to that context alone.
+  UiContext other;
+  other.SetAppFolder(skins.Path());
+  std::vector<CDlgBase*> otherOpened;
+  other.dialogs.opened = [&](CDlgBase* d) { otherOpened.push_back(d); };
+  {
+    CAttentionDlg elsewhere(other, QStringLiteral("Warning"), QStringLiteral("Another program."));
+    elsewhere.ShowModeless();
+    EXPECT_EQ(otherOpened, std::vector<CDlgBase*>{&elsewhere});
+  }
+  EXPECT_EQ(opened.size(), 2U);
+  EXPECT_EQ(closed.size(), 2U);
+  ui.dialogs = {};
 }
 
 // A message longer than the box's two lines (a save's whole reason, with a long path in it) is never cut

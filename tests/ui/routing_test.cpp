@@ -385,34 +385,40 @@ TEST_F(RoutingTest, RightClickReachesOnlyListOne) {
     auto tab = std::make_unique<CTabControl>(&host, id, rect, QString(), 0, true, true, false);
     return host.AddControl(list, std::move(tab));
   };
-  inList(1, 2049, {20, 20, 100, 40});
-  inList(2, 2050, {20, 60, 100, 80});
+  inList(1, 20, {20, 20, 100, 40});
+  inList(2, 21, {20, 60, 100, 80});
   host.Open();
   for (int y : {30, 70}) {
     MoveTo(&host, 50, y);
     QTest::mouseClick(&host, Qt::RightButton, {}, QPoint(50, y));
   }
-  EXPECT_EQ(host.reports, (std::vector<Report>{{2049, 2049, kNotifyRightClicked}}));
+  EXPECT_EQ(host.reports, (std::vector<Report>{{20, 20, kNotifyRightClicked}}));
 }
 
 TEST_F(RoutingTest, GetControlFindsTheFirstInListOrder) {
-  CImageButton* early = AddButton(2, 3400, {0, 0, 10, 10}, red);
-  AddButton(2, 3400, {20, 0, 30, 10}, red);
-  AddButton(5, 3400, {40, 0, 50, 10}, red);
-  CImageButton* listOne = AddButton(1, 3401, {60, 0, 70, 10}, red);
-  EXPECT_EQ(host.GetControl(3400), early);
-  EXPECT_EQ(host.GetControl(3401), listOne);
+  CImageButton* early = AddButton(2, 30, {0, 0, 10, 10}, red);
+  AddButton(2, 30, {20, 0, 30, 10}, red);
+  AddButton(5, 30, {40, 0, 50, 10}, red);
+  CImageButton* listOne = AddButton(1, 31, {60, 0, 70, 10}, red);
+  EXPECT_EQ(host.GetControl(30), early);
+  EXPECT_EQ(host.GetControl(31), listOne);
   EXPECT_EQ(host.GetControl(9999), nullptr);
 }
 
-TEST_F(RoutingTest, AControlForAListThatDoesNotExistIsNotKeptAndNoPointerToItIsReturned) {
-  for (int list : {0, 8, -1}) {
-    EXPECT_EQ(host.AddControl(list, std::make_unique<CImageButton>(&host, 2100, Rect{0, 0, 10, 10}, QString(), 0, true,
-                                                                   true, false)),
-              nullptr)
-        << list;
-  }
-  EXPECT_EQ(host.GetControl(2100), nullptr);
+// A list number is only a key: any number takes controls, and lists are drawn, searched and listed in
+// increasing number whatever order they were filled in. A missing control is not kept.
+TEST_F(RoutingTest, ListsAreKeysTakenInIncreasingNumber) {
+  CImageButton* top = AddButton(40, 2100, {0, 0, 20, 20}, red);
+  CImageButton* bottom = AddButton(-3, 2101, {0, 0, 20, 20}, blue);
+  CImageButton* middle = AddButton(0, 2102, {30, 0, 50, 20}, red);
+  CImageButton* sameId = AddButton(7, 2100, {60, 0, 80, 20}, blue);
+  EXPECT_EQ(host.AllControls(), (std::vector<CControlBase*>{bottom, middle, sameId, top}));
+  EXPECT_EQ(host.GetControl(2100), sameId) << "list 7 comes before list 40";
+  EXPECT_EQ(host.Controls(-3).size(), 1U);
+  EXPECT_TRUE(host.Controls(1).empty());
+  EXPECT_EQ(PixelAt(host.RenderToImage(), 10, 10), QColor(Qt::red)) << "list 40 is drawn over list -3";
+  EXPECT_EQ(host.AddControl(2, std::unique_ptr<CImageButton>()), nullptr);
+  EXPECT_TRUE(host.Controls(2).empty());
 }
 
 TEST_F(RoutingTest, DisabledControlIgnoresTheMouseAndReportsNothing) {

@@ -94,8 +94,8 @@ TEST_F(UiContextTest, TwoAttentionBoxesKeepTheirOwnSizeButtonFontCaptionAndMissi
 TEST_F(UiContextTest, OneTableOfRowsBuildsEachHostsControlsAtItsScaleInItsLanguage) {
   TestHost one(english.ui);
   TestHost two(chinese.ui);
-  const ControlRow rows[] = {{.id = 2001, .kind = ControlKind::kStaticText, .rect = {12, 6, 300, 26}, .lang = kTitleEntry},
-                             {.id = 2002, .kind = ControlKind::kStaticText, .rect = {125, 72, 194, 92}, .lang = kOkEntry}};
+  const ControlRow rows[] = {{.id = 1, .kind = ControlKind::kStaticText, .rect = {12, 6, 300, 26}, .lang = kTitleEntry},
+                             {.id = 2, .kind = ControlKind::kStaticText, .rect = {125, 72, 194, 92}, .lang = kOkEntry}};
   ControlContext englishTexts;
   englishTexts.languageText = [this](int entry) { return english.Text(entry); };
   ControlContext chineseTexts;

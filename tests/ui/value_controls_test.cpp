@@ -1,4 +1,4 @@
-// Sliders, value bars, scroll bar, battery and lists: their arithmetic, driven by real mouse input.
+// Sliders, value bars, scroll bar and lists: their arithmetic, driven by real mouse input.
 #include "tests/ui/ui_test_support.h"
 #include "ui/list_controls.h"
 #include "ui/value_controls.h"
@@ -16,7 +16,7 @@ class ValueControlTest : public QtFixture {
 constexpr Rect kSliderRect{10, 20, 10 + 6 + 100 + 7, 33};
 
 TEST_F(ValueControlTest, SliderPlacesItsStepsAndTakesTheUpperStepAtAnExactMidpoint) {
-  auto control = std::make_unique<CSliderControl>(&host, 3200, kSliderRect, 4, 6, 7, QString(), true, true, false);
+  auto control = std::make_unique<CSliderControl>(&host, 10, kSliderRect, 4, 6, 7, QString(), true, true, false);
   CSliderControl* slider = host.AddControl(1, std::move(control));
   EXPECT_EQ(slider->StepPositions(), (std::vector<int>{16, 49, 82, 116}));
   slider->SetValue(3);  // the knob is away from where the clicks land
@@ -28,11 +28,11 @@ TEST_F(ValueControlTest, SliderPlacesItsStepsAndTakesTheUpperStepAtAnExactMidpoi
     Click(&host, c.x, 25);
     EXPECT_EQ(slider->GetValue(), c.step) << "x " << c.x;
   }
-  EXPECT_EQ(host.CodesOf(3200).back(), kNotifyClicked);
+  EXPECT_EQ(host.CodesOf(10).back(), kNotifyClicked);
 }
 
 TEST_F(ValueControlTest, SliderDraggedOutsideReportsClampedStepsAndKeepsThemWithoutAClick) {
-  auto control = std::make_unique<CSliderControl>(&host, 3200, kSliderRect, 4, 6, 7, QString(), true, true, false);
+  auto control = std::make_unique<CSliderControl>(&host, 10, kSliderRect, 4, 6, 7, QString(), true, true, false);
   CSliderControl* slider = host.AddControl(1, std::move(control));
   host.Open();
   MoveTo(&host, 12, 25);
@@ -41,7 +41,7 @@ TEST_F(ValueControlTest, SliderDraggedOutsideReportsClampedStepsAndKeepsThemWith
   MoveTo(&host, 60, 80);
   MoveTo(&host, 300, 80);
   Release(&host, 300, 80);
-  EXPECT_EQ(host.reports, (std::vector<Report>{{3200, 0, 1}, {3200, 1, 3}, {3200, 3, 3}}));
+  EXPECT_EQ(host.reports, (std::vector<Report>{{10, 0, 1}, {10, 1, 3}, {10, 3, 3}}));
   EXPECT_EQ(slider->GetValue(), 3);
   EXPECT_FALSE(slider->dragging);
   // The knob's hit area followed the kept value: a new drag starts from it.
@@ -52,7 +52,7 @@ TEST_F(ValueControlTest, SliderDraggedOutsideReportsClampedStepsAndKeepsThemWith
 }
 
 TEST_F(ValueControlTest, VerticalSliderValueRunsFromTheBottomUp) {
-  auto control = std::make_unique<CVerticalSliderControl>(&host, 3280, Rect{20, 0, 27, 100}, 40, 0, 0, QString(),
+  auto control = std::make_unique<CVerticalSliderControl>(&host, 20, Rect{20, 0, 27, 100}, 40, 0, 0, QString(),
                                                           true, true, false);
   CVerticalSliderControl* bar = host.AddControl(1, std::move(control));
   struct Case { int y; int value; };
@@ -65,7 +65,7 @@ TEST_F(ValueControlTest, VerticalSliderValueRunsFromTheBottomUp) {
   MoveTo(&host, 23, 50);
   MoveTo(&host, 23, -30);
   Release(&host, 23, -30);
-  EXPECT_EQ(host.reports, (std::vector<Report>{{3280, 0, 1}, {3280, 19, 3}, {3280, 39, 3}}));
+  EXPECT_EQ(host.reports, (std::vector<Report>{{20, 0, 1}, {20, 19, 3}, {20, 39, 3}}));
 }
 
 class ScrollBarTest : public ValueControlTest {
@@ -74,7 +74,7 @@ class ScrollBarTest : public ValueControlTest {
     // Strips of 3 frames, 6 wide and 6 high, with 2 columns to spare that are never drawn.
     QImage strip(20, 6, QImage::Format_ARGB32);
     strip.fill(Qt::gray);
-    auto control = std::make_unique<CVScrollBar>(&host, 2016, Rect{10, 0, 22, 112}, QString(), true, true, false);
+    auto control = std::make_unique<CVScrollBar>(&host, 30, Rect{10, 0, 22, 112}, QString(), true, true, false);
     bar = host.AddControl(1, std::move(control));
     ASSERT_TRUE(bar->SetArrowImages(strip, strip));
   }
@@ -109,7 +109,7 @@ TEST_F(ScrollBarTest, PressReportsThePartAndAThumbDragReportsPositions) {
     host.reports.clear();
     MoveTo(&host, 15, c.y);
     Press(&host, 15, c.y);
-    EXPECT_EQ(host.reports.front(), (Report{2016, static_cast<WPARAM>(c.part), kNotifyPressed})) << "y " << c.y;
+    EXPECT_EQ(host.reports.front(), (Report{30, static_cast<WPARAM>(c.part), kNotifyPressed})) << "y " << c.y;
     if (c.part != CVScrollBar::kThumb) Release(&host, 15, c.y);
   }
   // Still holding the thumb at y 20: drag it 20 rows down, then past the end of the track.
@@ -119,65 +119,19 @@ TEST_F(ScrollBarTest, PressReportsThePartAndAThumbDragReportsPositions) {
   MoveTo(&host, 200, 400);
   EXPECT_EQ(bar->ThumbBottom(), bar->TrackBottom());
   Release(&host, 200, 400);
-  EXPECT_EQ(host.reports, (std::vector<Report>{{2016, 0, 3}, {2016, 0, 3}, {2016, 0, 2}}));
+  EXPECT_EQ(host.reports, (std::vector<Report>{{30, 0, 3}, {30, 0, 3}, {30, 0, 2}}));
   EXPECT_EQ(bar->GetScrollPos(), 75);  // the 25-row thumb stops at row 81
   EXPECT_EQ(bar->ThumbTop(), 81);
-}
-
-TEST_F(ValueControlTest, BatteryFillsFromTheBottomWithAtLeastOneUnit) {
-  // Design image 10 x 64: fill rows 7 to 56; full is red, empty is blue.
-  const QString full = skins.Add(QStringLiteral("full.png"), 10, 64, Qt::red);
-  const QString empty = skins.Add(QStringLiteral("empty.png"), 10, 64, Qt::blue);
-  const QString charging = skins.Add(QStringLiteral("charging.png"), 10, 64, Qt::green);
-  const QString overlay = skins.Add(QStringLiteral("overlay.png"), 10, 64, QColor(0, 0, 0, 0));
-  struct Case { float scale; int level; int firstFilledRow; };
-  for (const Case& c : {Case{1.0F, 0, 56}, Case{1.0F, 1, 56}, Case{1.0F, 50, 32}, Case{1.0F, 100, 7},
-                        Case{2.0F, 0, 112}, Case{2.0F, 100, 14}, Case{1.5F, 0, 84},
-                        Case{1.0F, 255, 7}}) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " level " << c.level);
-    ScaleGuard scale(ui, c.scale);
-    TestHost window(ui, 100, 200);
-    auto control = std::make_unique<CBattery>(&window, 3406, Rect{0, 0, ui.Scaled(10), ui.Scaled(64)}, QString(), true, true);
-    ASSERT_TRUE(control->SetImages(full, empty, charging, overlay));
-    control->batteryLevel = static_cast<std::uint8_t>(c.level);
-    window.AddControl(1, std::move(control));
-    const QImage image = window.RenderToImage();
-    EXPECT_EQ(PixelAt(image, 2, c.firstFilledRow), QColor(Qt::red));
-    EXPECT_EQ(PixelAt(image, 2, c.firstFilledRow - 1), QColor(Qt::blue));
-    EXPECT_EQ(PixelAt(image, 2, ui.Scaled(64) - 1), QColor(Qt::red));
-  }
-}
-
-TEST_F(ValueControlTest, BatteryChargingAndFullModes) {
-  const QString full = skins.Add(QStringLiteral("full.png"), 10, 64, Qt::red);
-  const QString empty = skins.Add(QStringLiteral("empty.png"), 10, 64, Qt::blue);
-  const QString charging = skins.Add(QStringLiteral("charging.png"), 10, 64, Qt::green);
-  QImage overlayImage(10, 64, QImage::Format_ARGB32);
-  overlayImage.fill(Qt::transparent);
-  overlayImage.setPixel(5, 0, qRgb(255, 255, 255));
-  const QString overlay = skins.Add(QStringLiteral("overlay.png"), overlayImage);
-  auto control = std::make_unique<CBattery>(&host, 3406, Rect{0, 0, 10, 64}, QString(), true, true);
-  control->SetImages(full, empty, charging, overlay);
-  CBattery* battery = host.AddControl(1, std::move(control));
-  battery->batteryMode = CBattery::kCharging;  // charging level 25: 12 units, from row 45
-  QImage image = host.RenderToImage();
-  EXPECT_EQ(PixelAt(image, 2, 45), QColor(Qt::green));
-  EXPECT_EQ(PixelAt(image, 2, 44), QColor(host.fillColor & 0xFF, (host.fillColor >> 8) & 0xFF, host.fillColor >> 16));
-  EXPECT_EQ(PixelAt(image, 5, 0), QColor(Qt::white));
-  battery->batteryMode = CBattery::kFull;
-  image = host.RenderToImage();
-  EXPECT_EQ(PixelAt(image, 2, 2), QColor(Qt::red));
-  EXPECT_EQ(PixelAt(image, 5, 0), QColor(Qt::white));
 }
 
 TEST_F(ValueControlTest, ValueBarWithoutARangeDrawsItsBackgroundOnly) {
   const QString fill = skins.Add(QStringLiteral("fill.png"), 7, 132, Qt::red);
   const QString back = skins.Add(QStringLiteral("back.png"), 7, 132, Qt::blue);
-  auto control = std::make_unique<CDPIValueShowControl>(&host, 3300, Rect{0, 0, 7, 132}, 0, 0, 0, QString(), true,
+  auto control = std::make_unique<CValueBarControl>(&host, 70, Rect{0, 0, 7, 132}, 0, 0, 0, QString(), true,
                                                         true, false);
   control->SetFillImage(fill);
   control->SetBackgroundImage(back);
-  CDPIValueShowControl* bar = host.AddControl(1, std::move(control));
+  CValueBarControl* bar = host.AddControl(1, std::move(control));
   EXPECT_EQ(PixelAt(host.RenderToImage(), 3, 131), QColor(Qt::blue));
   bar->maxValue = 4;
   bar->SetValue(1);  // (132 * 2 / 4) = 66 rows filled
@@ -210,7 +164,7 @@ TEST_F(ValueControlTest, ValueBarFillsFromTheBottomByValueAtScaleOneAndTwo) {
     ScaleGuard scale(ui, c.scale);
     TestHost window{ui};
     window.resize(100, 300);
-    auto control = std::make_unique<CDPIValueShowControl>(&window, 3300, Rect{10, 10, 10 + ui.Scaled(7), 10 + ui.Scaled(132)},
+    auto control = std::make_unique<CValueBarControl>(&window, 70, Rect{10, 10, 10 + ui.Scaled(7), 10 + ui.Scaled(132)},
                                                           40, 0, 0, QString(), true, true, false);
     control->SetFillImage(fill);
     control->SetBackgroundImage(back);
@@ -253,7 +207,7 @@ class FlatTree : public ITreeListModel {
 TEST_F(ValueControlTest, TreeListSelectsTheRowUnderAPressClearsBelowTheLastAndOpensFolders) {
   const QString icon = skins.Add(QStringLiteral("folder.png"), 12, 12, Qt::yellow);
   FlatTree tree;
-  auto control = std::make_unique<CEditShowList>(&host, 2015, Rect{10, 10, 170, 170}, QString(), true, true, false);
+  auto control = std::make_unique<CEditShowList>(&host, 40, Rect{10, 10, 170, 170}, QString(), true, true, false);
   control->SetFolderIcons(icon, icon);
   control->SetModel(&tree);
   CEditShowList* list = host.AddControl(1, std::move(control));
@@ -267,7 +221,7 @@ TEST_F(ValueControlTest, TreeListSelectsTheRowUnderAPressClearsBelowTheLastAndOp
   Click(&host, 15, 35);  // on the folder icon of row 1
   EXPECT_TRUE(tree.expanded);
   EXPECT_EQ(list->selectedRow, 1);
-  EXPECT_EQ(host.CodesOf(2015), (std::vector<LPARAM>{2, 2, 2})) << "a press alone reports nothing";
+  EXPECT_EQ(host.CodesOf(40), (std::vector<LPARAM>{2, 2, 2})) << "a press alone reports nothing";
 }
 
 TEST(ListRows, VisibleRowsCountAHalfRowAsARow) {
@@ -317,7 +271,7 @@ TEST_F(ValueControlTest, ActionListDrawsARowPerActionWithItsIconAndSelectsTheRow
     Actions actions;
     // Press A, 50 ms, release A: three rows.
     actions.words = {0x00000041, 0x32000003, 0x00008041};
-    auto control = std::make_unique<CImageShowList>(&window, 2020, Rect{10, 10, 10 + ui.Scaled(160), 10 + ui.Scaled(150)},
+    auto control = std::make_unique<CImageShowList>(&window, 50, Rect{10, 10, 10 + ui.Scaled(160), 10 + ui.Scaled(150)},
                                                     QString(), true, true, false);
     control->SetIcons(down, up, delay);
     control->SetModel(&actions);
@@ -338,7 +292,7 @@ TEST_F(ValueControlTest, ActionListDrawsARowPerActionWithItsIconAndSelectsTheRow
     EXPECT_EQ(PixelAt(window.RenderToImage(), 10 + ui.Scaled(100), 10 + row + 2), QColor(53, 160, 222));
     Click(&window, 100, 10 + row * 5);  // below the last action: the selection stays
     EXPECT_EQ(list->selectedRow, 1);
-    EXPECT_EQ(window.CodesOf(2020), (std::vector<LPARAM>{2, 2}));
+    EXPECT_EQ(window.CodesOf(50), (std::vector<LPARAM>{2, 2}));
 
     // A macro holds at most 336 actions; more words show as 336 rows.
     actions.words.assign(400, 0x00000041);

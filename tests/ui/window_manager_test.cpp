@@ -15,10 +15,11 @@
 namespace pelrin::test {
 namespace {
 
-constexpr unsigned kComboId = 2013;
-constexpr unsigned kComboResult = 1028;
-constexpr unsigned kMenuResult = 1030;
-constexpr int kMenuKind = 7;  // reports focus loss with 1126
+constexpr unsigned kComboId = 13;
+constexpr unsigned kComboResult = 1500;
+constexpr unsigned kMenuResult = 1501;
+constexpr unsigned kMenuFocusLoss = 1502;
+constexpr int kMenuKind = 1;
 
 // openbox on the test's display, stopped with the object.
 class Openbox {
@@ -159,7 +160,7 @@ TEST_F(WindowManagerTest, APressDraggedOnTheBackgroundMovesTheWindowAndTheReleas
 TEST_F(WindowManagerTest, APopupOpensUnderItsButtonAndClosesWhenFocusLeavesIt) {
   TestHost window(ui, 400, 300);
   auto combo = std::make_unique<CComboButton>(&window, kComboId, Rect{20, 20, 182, 41}, kComboResult,
-                                              QStringLiteral("Disable"), QString(), 0, true, true, false);
+                                              QStringLiteral("Pick one"), QString(), 0, true, true, false);
   CComboButton* button = window.AddControl(1, std::move(combo));
   window.OnMessage(kComboResult, [&](WPARAM, LPARAM code) -> LRESULT {
     if (code != kNotifyClicked) return 0;
@@ -168,10 +169,10 @@ TEST_F(WindowManagerTest, APopupOpensUnderItsButtonAndClosesWhenFocusLeavesIt) {
     menu->AddItem(QStringLiteral("two"), 2);
     const Rect r = button->rect;
     button->holdHover = true;
-    window.OpenPopup(0, menu, {r.left, r.bottom, r.left + 118, r.bottom + 100}, kMenuResult, kComboId);
+    window.OpenPopup(0, menu, {r.left, r.bottom, r.left + 118, r.bottom + 100}, kMenuResult, kComboId, kMenuFocusLoss);
     return 0;
   });
-  window.OnMessage(CWndPopup::FocusLossMessage(kMenuKind), [&](WPARAM, LPARAM) -> LRESULT {
+  window.OnMessage(kMenuFocusLoss, [&](WPARAM, LPARAM) -> LRESULT {
     window.ClosePopup(0);
     return 0;
   });

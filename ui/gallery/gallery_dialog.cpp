@@ -19,7 +19,7 @@ QString S(const char* name) { return QString::fromLatin1(name); }
 // The gallery's own texts, by entry.
 QString GalleryText(int entry) {
   static const char* const kTexts[] = {"pelrin toolkit gallery", "Profile 1", "Profile 2", "Warn", "Header",
-                                       "Check box"};
+                                       "Check box", "800", "1600", "2400"};
   return entry >= 0 && entry < static_cast<int>(std::size(kTexts)) ? S(kTexts[entry]) : QString();
 }
 
@@ -64,14 +64,14 @@ constexpr ControlRow kGalleryRows[] = {
      .steps = 4, .marginA = 6, .marginB = 7},
     {.id = 3210, .kind = kStaticText, .list = 3, .rect = {175, 217, 215, 235}, .text = "3",
      .textFormat = kDtSingleLine, .fontHeight = 16, .fontFace = "Tahoma"},
-    {.id = 3406, .kind = kBattery, .rect = {20, 245, 50, 306},
-     .images = {"skins/battery_full.png", "skins/battery_empty.png", "skins/battery_charging.png",
-                "skins/battery_lighting.png"}},
+    // A value bar can fill any picture: here a battery, 60 of 100.
+    {.id = 3406, .kind = kValueBar, .rect = {20, 245, 50, 306},
+     .images = {"skins/battery_full.png", "skins/battery_empty.png"}, .steps = 101},
     {.id = 3405, .kind = kStaticText, .rect = {55, 288, 95, 306}, .text = "60%", .textFormat = kDtSingleLine},
     {.id = 3401, .kind = kStaticImage, .rect = {100, 250, 108, 258}, .images = {"skins/battery_green.png"}},
     {.id = 3401, .kind = kStaticImage, .rect = {100, 270, 108, 278}, .images = {"skins/battery_orange.png"}},
     {.id = 3401, .kind = kStaticImage, .rect = {100, 290, 108, 298}, .images = {"skins/battery_red.png"}},
-    {.id = 3500, .kind = kPowerManageButton, .rect = {20, 315, 160, 399}},
+    {.id = 3500, .kind = kStaticImage, .rect = {20, 315, 160, 399}, .images = {"skins/power_manage_6min.png"}},
     {.id = CGalleryDlg::kFirstTabId, .kind = kTab, .rect = {180, 245, 342, 266},
      .images = {"skins/profile_slot_nr.png", "skins/profile_slot_ov.png", "skins/profile_slot_nr2.png",
                 "skins/profile_slot_ov2.png"},
@@ -83,19 +83,19 @@ constexpr ControlRow kGalleryRows[] = {
      .images = {"skins/up_nr.png", "skins/up_ov.png", "skins/up_check.png"}},
     {.id = 3250, .kind = kRadioButton, .list = 3, .rect = {289, 300, 318, 318},
      .images = {"skins/down_nr.png", "skins/down_ov.png", "skins/down_check.png"}},
-    // DPI: stage switches, colour bars, value bars (the third one a slider), stage buttons.
+    // A column of stages: switches, colour bars, value bars (the third one a slider), captioned buttons.
     {.id = 3260, .kind = kCheckButton, .list = 2, .rect = {347, 250, 358, 261},
      .images = {"skins/check_button_dpi_nr.png", "skins/check_button_dpi_ov.png", "skins/check_button_dpi_dn.png"},
      .flags = kCreateChecked, .count = 2, .dx = 38},
     {.id = 3262, .kind = kCheckButton, .list = 2, .rect = {423, 250, 434, 261},
      .images = {"skins/check_button_dpi_nr.png", "skins/check_button_dpi_ov.png", "skins/check_button_dpi_dn.png"}},
     {.id = 3270, .kind = kColorSelectButton, .list = 2, .rect = {340, 264, 366, 276}, .count = 3, .dx = 38},
-    {.id = 3300, .kind = kDpiValueShow, .list = 2, .rect = {349, 105, 356, 237}, .images = {kDpiBar[0], kDpiBar[1]},
+    {.id = 3300, .kind = kValueBar, .list = 2, .rect = {349, 105, 356, 237}, .images = {kDpiBar[0], kDpiBar[1]},
      .steps = 40, .count = 2, .dx = 38},
     {.id = 3282, .kind = kVerticalSlider, .list = 2, .rect = {425, 105, 432, 237},
      .images = {kDpiBar[0], kDpiBar[1]}, .steps = 40},
-    {.id = 3290, .kind = kDpiRadioButton, .list = 2, .rect = {340, 239, 366, 250}, .images = {"skins/dpi_value.png"},
-     .fontHeight = 11, .fontFace = "Tahoma", .count = 3, .dx = 38},
+    {.id = 3290, .kind = kImageButton, .list = 2, .rect = {340, 239, 366, 250}, .images = {"skins/dpi_value.png"},
+     .lang = 6, .textFormat = kDtCenter, .fontHeight = 11, .fontFace = "Tahoma", .count = 3, .dx = 38, .langStep = 1},
     {.id = CGalleryDlg::kTreeListId, .kind = kTreeList, .rect = {460, 40, 620, 200},
      .images = {"skins/foldr_open.png", "skins/foldr_close.png"}},
     {.id = 2016, .kind = kVScrollBar, .rect = {622, 40, 634, 200}},
@@ -189,7 +189,6 @@ CGalleryDlg::CGalleryDlg(UiContext& ui, QWidget* parent)
       radios(kGalleryRadios, kInitialRadios) {
   SetDesignSize(kDesignWidth, kDesignHeight);
   setWindowTitle(GalleryText(0));
-  stages = {.firstId = 3290, .count = 3, .mask = 0x02};
   tabs.firstId = kFirstTabId;
   tabs.count = 2;
   OnMessage(kCloseButtonId, [this](WPARAM, LPARAM code) -> LRESULT {
@@ -215,7 +214,7 @@ CGalleryDlg::CGalleryDlg(UiContext& ui, QWidget* parent)
     ClosePopup(0);
     return 0;
   });
-  OnMessage(CWndPopup::FocusLossMessage(kMenuKind), [this](WPARAM, LPARAM) -> LRESULT {
+  OnMessage(kMenuClosedMessage, [this](WPARAM, LPARAM) -> LRESULT {
     ClosePopup(0);
     return 0;
   });
@@ -241,19 +240,17 @@ void CGalleryDlg::CreateControls(int, int, int, int) {
   ControlContext context;
   context.languageText = [](int entry) { return GalleryText(entry); };
   context.radios = &radios;
-  context.stages = &stages;
   context.tabs = &tabs;
   BuildControls(*this, kGalleryRows, context);
 
   if (auto* slider = dynamic_cast<CSliderControl*>(GetControl(3200))) slider->SetValue(2);
-  if (auto* battery = dynamic_cast<CBattery*>(GetControl(3406))) battery->batteryLevel = 60;
+  if (auto* battery = dynamic_cast<CValueBarControl*>(GetControl(3406))) battery->SetValue(60);
   if (auto* swatch = dynamic_cast<CColorSelectCheckButton*>(GetControl(3180))) swatch->color = Rgb(255, 64, 0);
   const ColorRef stageColours[] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)};
   const int barValues[] = {15, 24, 30};
   for (unsigned k = 0; k < 3; ++k) {
     if (auto* bar = dynamic_cast<CColorSelectButton*>(GetControl(3270 + k))) bar->color = stageColours[k];
     if (auto* value = dynamic_cast<CValueBarControl*>(GetControl(k < 2 ? 3300 + k : 3282))) value->SetValue(barValues[k]);
-    if (auto* stage = dynamic_cast<CDPIRadioButton*>(GetControl(3290 + k))) stage->value = 16 * static_cast<int>(k + 1);
   }
   if (auto* list = dynamic_cast<CEditShowList*>(GetControl(kTreeListId))) {
     list->SetModel(tree_.get());
@@ -286,7 +283,7 @@ void CGalleryDlg::OpenMenu() {
   combo->holdHover = true;
   const Rect r = combo->rect;
   OpenPopup(0, NewMenu(), {r.right + 2, r.top, r.right + 2 + Ui().Scaled(118), r.top + Ui().Scaled(100)},
-            kComboResultMessage + 1, kComboId);
+            kComboResultMessage + 1, kComboId, kMenuClosedMessage);
 }
 
 QImage CGalleryDlg::RenderShowcase() {

@@ -24,7 +24,8 @@ class CGalleryDlg : public CDlgBase {
   static constexpr unsigned kTreeListId = 2015;
   static constexpr unsigned kActionListId = 2020;
   static constexpr std::uint32_t kInitialRadios = 0x18;  // 1000 Hz and "down"
-  static constexpr int kMenuKind = 14;  // the insert-menu look: 117 wide
+  static constexpr unsigned kMenuClosedMessage = 1032;  // the menu lost activation
+  static constexpr int kMenuKind = 1;
 
   // `ui` (the gallery program's or a test's) outlives the dialog.
   explicit CGalleryDlg(UiContext& ui, QWidget* parent = nullptr);
@@ -49,9 +50,8 @@ class CGalleryDlg : public CDlgBase {
   std::unique_ptr<ActionModel> actions_;
 
  public:
-  // What the radio buttons, the DPI stage buttons and the tabs draw.
+  // What the radio buttons and the tabs draw.
   RadioSelection radios;
-  StageSelection stages;
   TabSelection tabs;
 
  private:
