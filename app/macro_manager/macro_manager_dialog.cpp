@@ -999,16 +999,16 @@ void CMacroManagerDlg::SaveLibrary(bool closing) {
   const ConfigLock lock(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
   if (!lock) {
     editsKeptInMemory_ = true;
-    saveFailure_ = lock.error();
+    saveFailure_ = lock.status().error;
     ShowAttentionText(QString::fromStdString(*saveFailure_));
     return;
   }
   std::optional<std::string> failure;
   if (libraryDamaged_) {
-    if (const FileResult kept = KeepDamagedFile(setup_.libraryFile); !kept) failure = kept.Message("keep");
+    if (const Status kept = KeepDamagedFile(setup_.libraryFile); !kept) failure = kept.Message("keep");
   }
   if (!failure) {
-    if (const FileResult written = WriteLibraryFile(setup_.libraryFile, kNoLocation, *setup_.library); !written) {
+    if (const Status written = WriteLibraryFile(setup_.libraryFile, kNoLocation, *setup_.library); !written) {
       failure = written.Message();
     }
   }
