@@ -29,6 +29,7 @@ DeviceSession::DeviceSession(const GlobalOptions& options, device::SessionEvents
   program_->model().filesKeptElsewhere = WindowRuns;
 }
 
+// Frames still queued go out before the program ends; a command that reports on them waited for them itself.
 DeviceSession::~DeviceSession() { static_cast<void>(program_->session().WaitUntilSent()); }
 
 void DeviceSession::Start(bool prime) {

@@ -191,6 +191,7 @@ CMacroManagerDlg::CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent)
   } else if (!setup_.libraryFile.empty()) {
     // Never waited for here: saves replace the file whole, so a read without the lock finds the old or the new.
     const ConfigLock lock(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
+    // A file that is missing or damaged holds what could be read of it: what differs is written again.
     static_cast<void>(ReadLibraryFile(setup_.libraryFile, fileContents_));
   }
   libraryDamaged_ = setup_.libraryDamaged;

@@ -637,10 +637,10 @@ void CPelrinDlg::DisposeOnWorker(std::shared_ptr<void> garbage) {
 }
 
 bool CPelrinDlg::ImportProfileFile(int slot, const std::filesystem::path& file,
-                                   std::function<void(const Result<ImportedProfile>&)> done) {
+                                   std::function<void(const pelrin::Result<ImportedProfile>&)> done) {
   auto copy = std::make_shared<SettingsModel>(program_.model());
   return RunBusyJob([this, copy, slot, file, done = std::move(done)]() -> std::function<void()> {
-    auto imported = std::make_shared<Result<ImportedProfile>>(ImportProfile(*copy, slot, file));
+    auto imported = std::make_shared<pelrin::Result<ImportedProfile>>(ImportProfile(*copy, slot, file));
     return [this, copy, slot, imported, done] {
       if (*imported) {
         program_.model().profiles[static_cast<std::size_t>(slot)] = copy->profiles[static_cast<std::size_t>(slot)];

@@ -74,7 +74,8 @@ class CPelrinDlg : public CDlgBase {
   // Imports a profile file into `slot` as a busy job (see ImportProfile): read, written and saved from a copy
   // of the settings on the worker; the slot is replaced in the window once its file holds it, then `done`
   // runs. False, and nothing is run, while another busy job is under way.
-  bool ImportProfileFile(int slot, const std::filesystem::path& file, std::function<void(const Result<ImportedProfile>&)> done);
+  bool ImportProfileFile(int slot, const std::filesystem::path& file,
+                         std::function<void(const pelrin::Result<ImportedProfile>&)> done);
   // Lets `garbage` (a big library that was replaced) go on the worker, after the jobs before.
   void DisposeOnWorker(std::shared_ptr<void> garbage);
   // Saves and big file jobs run here, never on the event loop.

@@ -114,8 +114,8 @@ class OffLoopTest : public WindowFixture {
   static ProfileRecord ReadBack() {
     ProgramSessionOptions options;
     options.simulate = "wired";
-    const std::unique_ptr<ProgramSession> againSession = testing::OpenSessionForTest(options);
-    ProgramSession& again = *againSession;
+    const std::unique_ptr<ProgramSession> againOwned = OpenSessionForTest(options);
+    ProgramSession& again = *againOwned;
     return again.model().CurrentRecord();
   }
 

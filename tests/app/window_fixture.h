@@ -108,7 +108,7 @@ class WindowFixture : public ::testing::Test {
     events.lastDeviceRemoved = [this] {
       if (window_) window_->OnLastDeviceRemoved();
     };
-    session_ = testing::OpenSessionForTest(options, std::move(events));
+    session_ = OpenSessionForTest(options, std::move(events));
     if (auto* firmware = session_->simulated()) {
       firmware->OnReceived([this](DeviceKind, const Report& report) { frames_.push_back({report, clock_.elapsed()}); });
     }

@@ -236,8 +236,8 @@ TEST_F(MainWindowTest, ClosingWithASavePendingWritesTheFilesAtOnce) {
   const ProfileRecord reread = [&] {
     ProgramSessionOptions options;
     options.simulate = "wired";
-    const std::unique_ptr<ProgramSession> againSession = testing::OpenSessionForTest(options);
-    ProgramSession& again = *againSession;
+    const std::unique_ptr<ProgramSession> againOwned = OpenSessionForTest(options);
+    ProgramSession& again = *againOwned;
     return again.model().CurrentRecord();
   }();
   EXPECT_EQ(reread.PollingRateName, u"500HZ") << slot;
@@ -257,8 +257,8 @@ TEST_F(MainWindowTest, ChangesMadeOnTheMouseAreSaved) {
   Close();
   ProgramSessionOptions options;
   options.simulate = "wired";
-  const std::unique_ptr<ProgramSession> againSession = testing::OpenSessionForTest(options);
-  ProgramSession& again = *againSession;
+  const std::unique_ptr<ProgramSession> againOwned = OpenSessionForTest(options);
+  ProgramSession& again = *againOwned;
   EXPECT_EQ(again.model().CurrentRecord().CurrentDPILevelValue, changed.CurrentDPILevelValue);
   EXPECT_EQ(again.model().CurrentRecord().PollingRateValue, changed.PollingRateValue);
 }

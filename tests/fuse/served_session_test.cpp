@@ -96,7 +96,7 @@ class SlowServedMouse : public ::testing::Test {
     device::SessionEvents events;
     events.status = [this](const BatteryStatus&, const StatusEffects&) { ++statusReplies_; };
     events.lastDeviceRemoved = [this] { deviceGone_ = true; };
-    program_ = testing::OpenSessionForTest(options, std::move(events));
+    program_ = OpenSessionForTest(options, std::move(events));
     driver_ = std::make_unique<SessionDriver>(program_->session());
     program_->Start();
     driver_->Rearm();

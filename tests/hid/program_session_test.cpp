@@ -79,7 +79,7 @@ TEST_F(ProgramSessionTest, TheSimulatedButtonIsPressedWhenItsDeadlineComes) {
   events.buttonChange = [&](const ButtonChange&) { ++changes; };
   ProgramSessionOptions options = Options("wired");
   options.pressEverySeconds = 2;
-  const std::unique_ptr<ProgramSession> owned = testing::OpenSessionForTest(options, std::move(events), &clock);
+  const std::unique_ptr<ProgramSession> owned = OpenSessionForTest(options, std::move(events), &clock);
   ProgramSession& session = *owned;
   session.Start();
   const Microseconds start = clock.Now();

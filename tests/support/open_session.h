@@ -9,7 +9,7 @@
 
 #include "device/session/program_session.h"
 
-namespace pelrin::testing {
+namespace pelrin {
 
 inline std::unique_ptr<ProgramSession> OpenSessionForTest(const ProgramSessionOptions& options,
                                                           device::SessionEvents events = {}, Clock* clock = nullptr) {
@@ -21,4 +21,4 @@ inline std::unique_ptr<ProgramSession> OpenSessionForTest(const ProgramSessionOp
   return std::move(*opened);
 }
 
-}  // namespace pelrin::testing
+}  // namespace pelrin
