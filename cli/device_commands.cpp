@@ -61,21 +61,21 @@ void Apply(const ApplyOptions& options, const GlobalOptions& global) {
   StartupHooks hooks;
   // The library named on the command line replaces the data folder's.
   hooks.loadMacroLibrary = [&](const Folders& f) {
-    // A damaged library loads as far as it goes, as at the window's start.
+    // A damaged library loads as far as it goes, as at the window's start, and a missing one is empty.
     if (options.library.empty()) static_cast<void>(ReadLibraryFile(f.config / kLibraryFileName, *library));
   };
   const StartupResult startup = LoadAtStartup(folders, *model, hooks, *language);
-  for (const FileResult& failure : startup.settings.saveFailures) std::cerr << "pelrinctl: " << failure.Message() << '\n';
+  for (const Status& failure : startup.settings.saveFailures) std::cerr << "pelrinctl: " << failure.Message() << '\n';
   if (!options.library.empty()) {
-    const LibraryReadResult read = ReadLibraryFile(options.library, *library);
-    if (!read.readError.empty()) Fail("cannot read " + options.library + ": " + read.readError);
-    if (!read) Fail(options.library + " is not a macro library file");
+    const Result<LibraryRead> read = ReadLibraryFile(options.library, *library);
+    if (!read) Fail("cannot read " + options.library + ": " + read.status().error);
+    if (!read->complete) Fail(options.library + " is not a macro library file");
   }
 
   ProfileRecord record;
   if (!options.file.empty()) {
-    const ProfileReadResult read = LoadProfileFile(options.file, record);
-    if (!read && read.line == 0) Fail("cannot read " + options.file + ": " + read.reason);
+    const Status read = LoadProfileFile(options.file, record);
+    if (!read && read.line == 0) Fail("cannot read " + options.file + ": " + read.error);
     if (!read) Fail(options.file + " is not a profile file (line " + std::to_string(read.line) + ")");
   } else {
     const int slot = options.slot.value_or(model->CurrentProfileSlot());

@@ -20,17 +20,16 @@ DeviceSession::DeviceSession(const GlobalOptions& options, device::SessionEvents
   sessionOptions.simulate = options.simulate;
   sessionOptions.simulateLog = options.simulateLog;
   sessionOptions.pressEverySeconds = pressEverySeconds;
-  try {
-    program_ = std::make_unique<ProgramSession>(sessionOptions, std::move(events));
-  } catch (const ProgramSessionError& error) {
-    FailDevice(error.what());
-  }
+  Result<std::unique_ptr<ProgramSession>> opened = ProgramSession::Open(sessionOptions, std::move(events));
+  if (!opened) FailDevice(opened.status().error);
+  program_ = std::move(*opened);
   // Other programs may save while this one runs: a save the device code makes for it (a new sensor) takes
   // the files as they are then, and writes nothing while a window keeps them.
   program_->model().snapshot = true;
   program_->model().filesKeptElsewhere = WindowRuns;
 }
 
+// Frames still queued go out before the program ends; a command that reports on them waited for them itself.
 DeviceSession::~DeviceSession() { static_cast<void>(program_->session().WaitUntilSent()); }
 
 void DeviceSession::Start(bool prime) {

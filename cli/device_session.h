@@ -41,7 +41,7 @@ class DeviceSession {
   // how many went through and how many failed. Frames still waiting when the wait ends are in neither.
   SendReport SendFrames(const std::vector<Report>& frames);
   // Writes config.ini and all five profiles (the window's deferred save).
-  FileResult SaveAll() { return program_->SaveAll(); }
+  Status SaveAll() { return program_->SaveAll(); }
 
  private:
   std::unique_ptr<ProgramSession> program_;

@@ -86,7 +86,7 @@ void List(const GlobalOptions& options) {
   if (any) std::cout << "configuration goes to the " << device.WriteTarget() << '\n';
 }
 
-void Status(const GlobalOptions& options) {
+void ShowStatus(const GlobalOptions& options) {
   std::optional<StatusEffects> effects;
   device::SessionEvents events;
   events.status = [&](const BatteryStatus&, const StatusEffects& e) { effects = e; };
@@ -101,7 +101,7 @@ void Status(const GlobalOptions& options) {
   if (!effects) FailDevice("the mouse gave no status reply");
   std::cout << "battery     " << BatteryText(device.session().battery()) << '\n';
   std::cout << "sensor      " << Hex4(device.model().sensorCode);
-  const FileResult saved = device.binding().TakeSaveFailure();
+  const Status saved = device.binding().TakeSaveFailure();
   const bool windowSaves = saved.error == kFilesKeptByWindow;
   if (!saved && !windowSaves) {
     std::cout << '\n';
@@ -136,7 +136,7 @@ void Reset(const GlobalOptions& options, bool yes) {
   // The profile that is reset and saved is the one the files hold now: loaded afresh under the lock, which
   // is held until that save is done.
   const ConfigLock lock(configFolder);
-  if (!lock) FailDevice(lock.error());
+  if (!lock) FailDevice(lock.status().error);
   DeviceSession device(options);
   const std::string name = ToUtf8(device.model().CurrentRecord().Value(kProfileName));
   device.Start();
@@ -150,7 +150,7 @@ void Reset(const GlobalOptions& options, bool yes) {
     std::cout << "no mouse connected; ";
   }
   std::cout << "profile \"" << name << "\" is back to its defaults\n";
-  if (const FileResult saved = device.binding().TakeSaveFailure(); !saved) FailDevice(saved.Message());
+  if (const Status saved = device.binding().TakeSaveFailure(); !saved) FailDevice(saved.Message());
 }
 
 // SIGINT ends `watch` through this pipe, so the wait in the session's loop wakes at once.
@@ -184,7 +184,7 @@ void Watch(const GlobalOptions& options, int pressSeconds) {
     // While a window runs it takes the change over from the mouse and saves it itself. Alone, watch takes it
     // into the current profile as the files hold it now, so what other programs saved since it started stays.
     if (!FilesKeptElsewhere(model)) {
-      const FileResult saved =
+      const Status saved =
           ChangeCurrentProfileOnDisk(model, [&change](ProfileRecord& record) { ApplyButtonChange(record, change); });
       if (!saved) std::cerr << "pelrinctl: " << saved.Message() << std::endl;
     }
@@ -231,7 +231,7 @@ void AddLinkCommands(CLI::App& app, GlobalOptions& options) {
       ->callback([&options] { List(options); });
 
   app.add_subcommand("status", "Ask the mouse for battery, charging and sensor (a new sensor rewrites the profiles)")
-      ->callback([&options] { Status(options); });
+      ->callback([&options] { ShowStatus(options); });
 
   auto yes = std::make_shared<bool>(false);
   auto* reset = app.add_subcommand("reset", "Factory reset: the mouse and the active profile go back to defaults");

@@ -42,12 +42,12 @@ std::unique_ptr<LoadedLibrary> LoadLibrary() {
   if (!root) Fail(kNoHomeFolderMessage);
   const Folders folders = PrepareFolders(*root);
   loaded->lock.emplace(folders.config);
-  if (!*loaded->lock) Fail(loaded->lock->error());
+  if (!*loaded->lock) Fail(loaded->lock->status().error);
   loaded->file = folders.config / kLibraryFileName;
   std::error_code error;
   if (!std::filesystem::exists(loaded->file, error)) return loaded;
-  const LibraryReadResult read = ReadLibraryFile(loaded->file, loaded->library);
-  loaded->damaged = !read.ok || read.skippedItems > 0;
+  const Result<LibraryRead> read = ReadLibraryFile(loaded->file, loaded->library);
+  loaded->damaged = !ReadComplete(read) || read->skippedItems > 0;
   return loaded;
 }
 
@@ -104,10 +104,10 @@ void Import(const std::string& file, const std::string& into, bool force) {
   if (force) request.emplace_back("force");
   if (!error && CarriedOutByWindow(request)) return;
   const auto loaded = LoadLibrary();
-  const LibraryCommandResult result =
+  const Result<ImportedMacros> imported =
       ImportMacroFileInto(loaded->library, loaded->file, loaded->damaged, {file, file, into, force});
-  if (!result.ok) Fail(result.error);
-  if (!result.note.empty()) std::cerr << "pelrinctl: " << result.note << '\n';
+  if (!imported) Fail(imported.status().error);
+  if (!imported->note.empty()) std::cerr << "pelrinctl: " << imported->note << '\n';
 }
 
 }  // namespace

@@ -46,11 +46,11 @@ std::unique_ptr<LoadedSettings> LoadSettings() {
   if (!root) Fail(kNoHomeFolderMessage);
   loaded->folders = PrepareFolders(*root);
   loaded->lock.emplace(loaded->folders.config);
-  if (!*loaded->lock) Fail(loaded->lock->error());
+  if (!*loaded->lock) Fail(loaded->lock->status().error);
   loaded->model = MakeSettingsModel(loaded->folders.data, loaded->language);
   const StartupResult startup = LoadAtStartup(loaded->folders, loaded->model, StartupHooks{}, loaded->language);
   // What the load could not write stays in memory only; the command goes on, but the user hears of it.
-  for (const FileResult& failure : startup.settings.saveFailures) {
+  for (const Status& failure : startup.settings.saveFailures) {
     std::cerr << "pelrinctl: " << failure.Message() << '\n';
   }
   return loaded;
@@ -73,7 +73,7 @@ void ListProfiles() {
 
 void ExportSlot(int slot, const std::string& file) {
   const auto loaded = LoadSettings();
-  const FileResult written = ExportProfile(loaded->model, slot, file);
+  const Status written = ExportProfile(loaded->model, slot, file);
   if (!written) Fail(written.Message());
 }
 
@@ -82,15 +82,17 @@ void ImportSlot(int slot, const std::string& file) {
   const std::filesystem::path full = std::filesystem::absolute(file, error);
   if (!error && CarriedOutByWindow({"profile-import", std::to_string(slot), full.string()})) return;
   const auto loaded = LoadSettings();
-  const ImportResult result = ImportProfile(loaded->model, slot, file);
-  if (result) return;
-  if (!result.read) {
-    if (result.read.line == 0) Fail("cannot read " + file + ": " + result.read.reason);
-    Fail(file + " is not a profile file (line " + std::to_string(result.read.line) + ": " + result.read.reason +
+  const Result<ImportedProfile> imported = ImportProfile(loaded->model, slot, file);
+  if (!imported) {
+    const Status& failure = imported.status();
+    if (failure.IsWriteFailure()) Fail(failure.Message() + "; nothing was changed");
+    if (failure.line == 0) Fail("cannot read " + file + ": " + failure.error);
+    Fail(file + " is not a profile file (line " + std::to_string(failure.line) + ": " + failure.error +
          "); nothing was changed");
   }
-  if (!result.imported) Fail(result.save.Message() + "; nothing was changed");
-  Fail(result.save.Message() + "; slot " + std::to_string(slot) + " holds the import, the other files may be older");
+  const Status& saved = imported->otherSaves;
+  if (saved) return;
+  Fail(saved.Message() + "; slot " + std::to_string(slot) + " holds the import, the other files may be older");
 }
 
 void SelectSlot(int slot, const GlobalOptions& options) {
@@ -100,7 +102,7 @@ void SelectSlot(int slot, const GlobalOptions& options) {
   if (!IsShown(model.appSettings, slot)) Fail("slot " + std::to_string(slot) + " is not one of the shown profiles");
   const int previous = model.CurrentProfileSlot();
   SelectProfile(model, slot);
-  const FileResult saved = SaveCurrentProfile(model);
+  const Status saved = SaveCurrentProfile(model);
   if (!saved) Fail(saved.Message());
   loaded->lock.reset();  // the mouse is written without holding up the window
   ApplySelectedProfile(options, previous);

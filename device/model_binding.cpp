@@ -12,7 +12,7 @@ void ModelDeviceBinding::SwitchSensor(std::uint16_t sensorCode) {
     TakeSensor(model_, sensorCode);
     save_();
   } else {
-    FileResult saved = ChangeSensor(model_, sensorCode);
+    Status saved = ChangeSensor(model_, sensorCode);
     if (!saved && saveFailure_) saveFailure_ = std::move(saved);
   }
   BuildDpiTable(sensorCode, table_);
@@ -29,8 +29,8 @@ void ModelDeviceBinding::ResetActiveProfileKeepingName() {
     return;
   }
   const ConfigLock lock(model_.configFolder);
-  FileResult saved = lock ? WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot))
-                          : lock.failure();
+  Status saved = lock ? WriteProfileFile(model_, slot, model_.appSettings.SlotPath(slot))
+                          : lock.status();
   if (!saved && saveFailure_) saveFailure_ = std::move(saved);
 }
 

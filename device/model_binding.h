@@ -37,13 +37,13 @@ class ModelDeviceBinding final : public SyncModel, public SensorSettings, public
 
   // The first save that failed in a sensor switch or a factory reset since the last call; the window shows
   // it in an attention box, pelrinctl as a line. An empty error when every save went through.
-  [[nodiscard]] FileResult TakeSaveFailure() { return std::exchange(saveFailure_, FileResult{}); }
+  [[nodiscard]] Status TakeSaveFailure() { return std::exchange(saveFailure_, Status{}); }
 
  private:
   SettingsModel& model_;
   DpiTable& table_;
   const MacroLibrary& library_;
-  FileResult saveFailure_;
+  Status saveFailure_;
   std::function<void()> save_;
 };
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The tree is large; one of each is reused (every parse clears its target first).
   static auto library = std::make_unique<pelrin::MacroLibrary>();
   static auto reread = std::make_unique<pelrin::MacroLibrary>();
-  const pelrin::LibraryReadResult read = pelrin::ParseLibraryFile(bytes, *library);
+  const pelrin::LibraryRead read = pelrin::ParseLibraryFile(bytes, *library);
   // Whatever was stored fits the tree and the action array.
   library->ForEachItem([](const pelrin::MacroItemLocation& location, const pelrin::MacroItem& item) {
     if (location.stage < 0 || location.stage > 2) std::abort();
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   // Writing what was read and reading it again gives the same file.
   const std::string written = pelrin::EncodeLibraryFile(*library, read.fileLocation);
-  const pelrin::LibraryReadResult again = pelrin::ParseLibraryFile(written, *reread);
-  if (read && !again) std::abort();
-  if (read && pelrin::EncodeLibraryFile(*reread, again.fileLocation) != written) std::abort();
+  const pelrin::LibraryRead again = pelrin::ParseLibraryFile(written, *reread);
+  if (read.complete && !again.complete) std::abort();
+  if (read.complete && pelrin::EncodeLibraryFile(*reread, again.fileLocation) != written) std::abort();
   return 0;
 }

@@ -26,8 +26,8 @@ std::optional<MacroItemLocation> Resolve(const MacroLibrary& library, const Macr
   return std::nullopt;
 }
 
-LibraryCommandResult Failed(std::string message) {
-  return {false, std::move(message), {}};
+Status Failed(std::string message, FailureKind kind = FailureKind::kRefused) {
+  return Status::Failure(kind, {}, std::move(message));
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ std::optional<MacroItemLocation> FindItemByPath(const MacroLibrary& library, std
   return Resolve(library, kNoLocation, text);
 }
 
-LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::filesystem::path& libraryFile,
+Result<ImportedMacros> ImportMacroFileInto(MacroLibrary& library, const std::filesystem::path& libraryFile,
                                          bool libraryDamaged, const MacroFileImport& request) {
   const std::string& file = request.shownName;
   std::string extension = request.file.extension().string();
@@ -54,7 +54,8 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
     return Failed(libraryFile.string() +
                   " is damaged; importing would rewrite it without the items it could not read"
                   " (--force imports all the same and keeps the damaged file as " + libraryFile.filename().string() +
-                  ".bad)");
+                  ".bad)",
+                  FailureKind::kDamaged);
   }
   const std::string& into = request.into;
   MacroItemLocation destination = kNoLocation;
@@ -68,18 +69,21 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
 
   MacroLibrary fileLibrary;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(request.file, error)) return Failed("cannot read " + file);
-  const LibraryReadResult read = ReadLibraryFile(request.file, fileLibrary);
-  if (!read.ok) return Failed(file + " is not a macro file; nothing was imported");
+  if (!std::filesystem::is_regular_file(request.file, error)) {
+    return Failed("cannot read " + file, FailureKind::kUnreadable);
+  }
+  const Result<LibraryRead> read = ReadLibraryFile(request.file, fileLibrary);
+  if (!ReadComplete(read)) return Failed(file + " is not a macro file; nothing was imported", FailureKind::kDamaged);
 
   // What the library held, to put back should anything after the edit fail.
   const std::string before = EncodeLibraryFile(library, kNoLocation);
   const LibraryEditResult result = oneMacro
-                                       ? ImportMacro(library, destination, fileLibrary, read.fileLocation)
-                                       : ImportAll(library, destination, fileLibrary, read.fileLocation);
-  auto undo = [&](std::string message) {
+                                       ? ImportMacro(library, destination, fileLibrary, read->fileLocation)
+                                       : ImportAll(library, destination, fileLibrary, read->fileLocation);
+  auto undo = [&](std::string message, FailureKind kind = FailureKind::kRefused) {
+    // The library's own encoding: it reads back whole.
     static_cast<void>(ParseLibraryFile(before, library));
-    return Failed(std::move(message));
+    return Failed(std::move(message), kind);
   };
   switch (result.outcome) {
     case LibraryOutcome::kDone:
@@ -101,15 +105,14 @@ LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::files
     return undo("nothing of " + file + " found a place in " + where + "; nothing was imported");
   // Only now, with the import done, is the damaged file put aside: a refused import leaves it where it was.
   if (libraryDamaged) {
-    if (const FileResult kept = KeepDamagedFile(libraryFile); !kept) {
-      return undo(kept.Message("keep") + "; nothing was imported");
+    if (const Status kept = KeepDamagedFile(libraryFile); !kept) {
+      return undo(kept.Message("keep") + "; nothing was imported", kept.kind);
     }
   }
-  if (const FileResult written = WriteLibraryFile(libraryFile, kNoLocation, library); !written) {
-    return undo(written.Message());
+  if (const Status written = WriteLibraryFile(libraryFile, kNoLocation, library); !written) {
+    return undo(written.Message(), written.kind);
   }
-  LibraryCommandResult done;
-  done.ok = true;
+  ImportedMacros done;
   if (result.skipped > 0) {
     done.note = std::to_string(result.skipped) + " item(s) of " + file +
                 " found no place (no free slot, or too deep) and were left out";

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "macros/macro_library.h"
 
 namespace pelrin {
@@ -24,17 +25,17 @@ struct MacroFileImport {
   bool force = false;
 };
 
-struct LibraryCommandResult {
-  bool ok = false;
-  std::string error;  // the one line a failure ends with
-  std::string note;   // after success: a line for stderr (items that found no place)
+// A macro file import that went through.
+struct ImportedMacros {
+  std::string note;  // a line for stderr (items that found no place), or empty
 };
 
 // Adds the macro of a ".mkf" file or the items of a ".mbf" file to `library` and writes it to `libraryFile`
 // (the caller holds the configuration lock). A conflict, a missing folder, a bad file, a library that did
 // not load whole (`libraryDamaged`, unless `request.force`) or a failed write change nothing, in memory or on
-// disk. After a forced import the file holds the library as loaded plus the import: it is whole again.
-LibraryCommandResult ImportMacroFileInto(MacroLibrary& library, const std::filesystem::path& libraryFile,
+// disk; the failure's `error` is the one line the command ends with. After a forced import the file holds
+// the library as loaded plus the import: it is whole again.
+Result<ImportedMacros> ImportMacroFileInto(MacroLibrary& library, const std::filesystem::path& libraryFile,
                                          bool libraryDamaged, const MacroFileImport& request);
 
 }  // namespace pelrin

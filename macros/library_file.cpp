@@ -66,7 +66,7 @@ class LineCursor {
 };
 
 // Reads one item block whose name line is `nameLine`; false when the file breaks off or is malformed.
-bool ReadItemBlock(std::u16string_view nameLine, LineCursor& cursor, MacroLibrary& target, LibraryReadResult& result) {
+bool ReadItemBlock(std::u16string_view nameLine, LineCursor& cursor, MacroLibrary& target, LibraryRead& result) {
   const auto name = ValueOf(nameLine);
   if (!name) return false;
   const auto locationLine = cursor.Next();
@@ -127,8 +127,8 @@ void KeepIndexCounterAheadOfMacros(MacroLibrary& library) {
   library.SetNextMacroIndex(static_cast<std::int32_t>(!highest ? 0 : std::min(*highest, kLimit - 1) + 1));
 }
 
-LibraryReadResult ParseLines(const std::vector<std::u16string>& lines, MacroLibrary& target) {
-  LibraryReadResult result;
+LibraryRead ParseLines(const std::vector<std::u16string>& lines, MacroLibrary& target) {
+  LibraryRead result;
   target.Clear();
   LineCursor cursor(lines);
   const auto header = cursor.Next();
@@ -148,7 +148,7 @@ LibraryReadResult ParseLines(const std::vector<std::u16string>& lines, MacroLibr
     }
   }
   KeepIndexCounterAheadOfMacros(target);
-  result.ok = complete;
+  result.complete = complete;
   return result;
 }
 
@@ -178,18 +178,13 @@ void AppendItemBlock(std::vector<std::u16string>& lines, const MacroItemLocation
 
 }  // namespace
 
-LibraryReadResult ReadLibraryFile(const std::filesystem::path& path, MacroLibrary& target) {
-  FileResult failure;
-  const auto bytes = ReadFileBytes(path, kMaxLibraryFileBytes, &failure);
-  if (!bytes) {
-    LibraryReadResult result;
-    result.readError = failure.error;
-    return result;
-  }
+Result<LibraryRead> ReadLibraryFile(const std::filesystem::path& path, MacroLibrary& target) {
+  const Result<std::string> bytes = ReadFileBytes(path, kMaxLibraryFileBytes);
+  if (!bytes) return bytes.status();
   return ParseLibraryFile(*bytes, target);
 }
 
-LibraryReadResult ParseLibraryFile(std::string_view bytes, MacroLibrary& target) {
+LibraryRead ParseLibraryFile(std::string_view bytes, MacroLibrary& target) {
   return ParseLines(SplitUtf16Lines(bytes), target);
 }
 
@@ -208,7 +203,7 @@ std::string EncodeLibraryFile(const MacroLibrary& library, const MacroItemLocati
   return EncodeUtf16Lines(LibraryFileLines(library, recordedLocation));
 }
 
-FileResult WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
+Status WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
                             const MacroLibrary& library, PathOrigin origin) {
   return WriteUtf16LinesFile(path, LibraryFileLines(library, recordedLocation), origin);
 }

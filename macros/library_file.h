@@ -13,25 +13,26 @@ namespace pelrin {
 
 inline constexpr char kLibraryFileName[] = "MacroLibraryFile.mlf";
 
-struct [[nodiscard]] LibraryReadResult {
-  bool ok = false;
+// What reading a library file's lines came to. A damaged file is read as far as it goes.
+struct [[nodiscard]] LibraryRead {
+  // Every line was read; false when the file broke off or a line was malformed, and the target holds the
+  // items read before it.
+  bool complete = false;
   // The location recorded in the file's third line (kNoLocation when it was not reached).
   MacroItemLocation fileLocation;
   // Item blocks that were read but do not fit the tree (a slot outside it, a folder at the third level, more
   // than 336 actions) and were left out.
   int skippedItems = 0;
-  // Why the file could not be read at all (missing, not a regular file, larger than
-  // kMaxLibraryFileBytes); empty once it was read.
-  std::string readError;
-
-  explicit operator bool() const { return ok; }
 };
 
-// Reads a library file into `target`. A file that cannot be opened leaves `target` as it was; otherwise the
-// target is cleared first, and a load that fails midway keeps the items read before the failing line.
-LibraryReadResult ReadLibraryFile(const std::filesystem::path& path, MacroLibrary& target);
+// Reads a library file into `target`. A file that cannot be read at all (missing, not a regular file,
+// larger than kMaxLibraryFileBytes) fails and leaves `target` as it was; otherwise the target is cleared
+// first, and the read yields what ParseLibraryFile does.
+Result<LibraryRead> ReadLibraryFile(const std::filesystem::path& path, MacroLibrary& target);
 // The same, from the file's bytes (byte-order mark included).
-LibraryReadResult ParseLibraryFile(std::string_view bytes, MacroLibrary& target);
+LibraryRead ParseLibraryFile(std::string_view bytes, MacroLibrary& target);
+// Whether a read went through to the file's end.
+inline bool ReadComplete(const Result<LibraryRead>& read) { return read && read->complete; }
 
 // The lines of the file: the header, the index counter, `recordedLocation`, then every used item.
 [[nodiscard]] std::vector<std::u16string> LibraryFileLines(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
@@ -39,7 +40,7 @@ LibraryReadResult ParseLibraryFile(std::string_view bytes, MacroLibrary& target)
 [[nodiscard]] std::string EncodeLibraryFile(const MacroLibrary& library, const MacroItemLocation& recordedLocation);
 // Replaces the file at `path` whole (never leaving a cut file), or says why it could not. The library in
 // the config folder is the program's own file; an export names a path the user chose.
-FileResult WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
+Status WriteLibraryFile(const std::filesystem::path& path, const MacroItemLocation& recordedLocation,
                             const MacroLibrary& library, PathOrigin origin = PathOrigin::kProgramOwn);
 
 }  // namespace pelrin

@@ -237,7 +237,8 @@ LibraryEditResult ImportMacroFile(MacroLibrary& library, const MacroItemLocation
 
 LibraryEditResult ImportMacroBytes(MacroLibrary& library, const MacroItemLocation& selected, std::string_view bytes) {
   MacroLibrary file;
-  const LibraryReadResult read = ParseLibraryFile(bytes, file);
+  // A damaged file gives what it holds up to the damage; the recorded location decides what is taken.
+  const LibraryRead read = ParseLibraryFile(bytes, file);
   return ImportMacro(library, selected, file, read.fileLocation);
 }
 
@@ -281,7 +282,7 @@ LibraryEditResult ImportAllFile(MacroLibrary& library, const MacroItemLocation& 
 
 LibraryEditResult ImportAllBytes(MacroLibrary& library, const MacroItemLocation& selected, std::string_view bytes) {
   MacroLibrary file;
-  const LibraryReadResult read = ParseLibraryFile(bytes, file);
+  const LibraryRead read = ParseLibraryFile(bytes, file);
   return ImportAll(library, selected, file, read.fileLocation);
 }
 

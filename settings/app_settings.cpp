@@ -145,7 +145,7 @@ std::vector<std::u16string> AppSettingsLines(const AppSettings& settings) {
   return lines;
 }
 
-FileResult SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file) {
+Status SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file) {
   return WriteUtf16LinesFile(file, AppSettingsLines(settings));
 }
 

@@ -75,7 +75,7 @@ AppSettings DefaultAppSettings(const std::filesystem::path& dataFolder);
 // The lines the settings file holds: "[Setting]" and one "key=value" line per pair.
 std::vector<std::u16string> AppSettingsLines(const AppSettings& settings);
 // Replaces the file whole; false (file untouched) when it cannot be written.
-FileResult SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file);
+Status SaveAppSettings(const AppSettings& settings, const std::filesystem::path& file);
 
 // Puts back the defaults of pairs whose values would select a slot outside the five: CurrentProfile
 // outside 0 to 4, ProfileShowCount outside 1 to 5, a ProfileShowList that is not an order of 0 to 4.

@@ -88,6 +88,7 @@ std::optional<uid_t> OtherUserHolding(int fd) {
 ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::milliseconds wait)
     : key_((configFolder.lexically_normal() / kConfigLockFileName).string()) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  const std::filesystem::path shownFolder = std::filesystem::path(key_).parent_path();
   std::unique_lock guard(RegistryMutex());
   // Another thread of this process holding the lock is waited for like another program would be; the
   // same thread counts again.
@@ -95,8 +96,8 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
   while (Registry().count(key_) != 0 && Registry()[key_].owner != self) {
     if (RegistryReleased().wait_until(guard, deadline) == std::cv_status::timeout &&
         Registry().count(key_) != 0 && Registry()[key_].owner != self) {
-      error_ = "another part of this pelrin program keeps the settings locked (" + key_ + ")";
-      refusal_ = FileRefusal::kLockBusy;
+      status_ = Status::Failure(FailureKind::kBusy, shownFolder,
+                                "another part of this pelrin program keeps the settings locked (" + key_ + ")");
       return;
     }
   }
@@ -111,9 +112,9 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
   holder.owner = self;
   holder.count = 1;
   guard.unlock();
-  auto refuse = [this](std::string why, FileRefusal refusal = FileRefusal::kNone) {
-    error_ = std::move(why);
-    refusal_ = refusal;
+  // A lock that cannot be had for another reason keeps any save here from going through.
+  auto refuse = [this, &shownFolder](std::string why, FailureKind kind = FailureKind::kNotWritten) {
+    status_ = Status::Failure(kind, shownFolder, std::move(why));
     {
       const std::lock_guard relock(RegistryMutex());
       Registry().erase(key_);
@@ -124,17 +125,17 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
     held_ = true;  // nobody can save here; loads go ahead unlocked
   };
   // The folder is reached without following a link where pelrin's own folders are.
-  std::string walkError;
-  const int folder = OpenFolderNoFollow(configFolder, PathOrigin::kProgramOwn, walkError);
-  if (folder < 0) {
+  const Result<int> opened = OpenFolderNoFollow(configFolder, PathOrigin::kProgramOwn);
+  if (!opened) {
     std::error_code missing;
     if (!std::filesystem::exists(configFolder, missing)) {
       unlocked();
       return;
     }
-    refuse("cannot lock " + key_ + ": " + walkError);
+    refuse("cannot lock " + key_ + ": " + opened.status().error);
     return;
   }
+  const int folder = *opened;
   const int fd = ::openat(folder, kConfigLockFileName,
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
   const int openError = errno;
@@ -145,7 +146,7 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
                               S_ISREG(info.st_mode) && info.st_uid != ::geteuid();
     ::close(folder);
     if (someoneElses) {
-      refuse(otherOwner + UserName(info.st_uid), FileRefusal::kLockOtherUser);
+      refuse(otherOwner + UserName(info.st_uid), FailureKind::kOtherUser);
     } else if (openError == EACCES || openError == EROFS || openError == ENOENT || openError == EPERM) {
       unlocked();
     } else {
@@ -164,7 +165,7 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
   }
   if (info.st_uid != ::geteuid() && ::geteuid() != 0) {
     ::close(fd);
-    refuse(otherOwner + UserName(info.st_uid), FileRefusal::kLockOtherUser);
+    refuse(otherOwner + UserName(info.st_uid), FailureKind::kOtherUser);
     return;
   }
   if (info.st_uid == 0 && ::geteuid() == 0 && folderKnown && folderInfo.st_uid != 0) {
@@ -186,9 +187,9 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
       ::close(fd);
       if (other) {
         refuse("another user, " + UserName(*other) + ", keeps pelrin's settings locked (" + key_ + ")",
-               FileRefusal::kLockOtherUser);
+               FailureKind::kOtherUser);
       } else {
-        refuse("another pelrin program keeps the settings locked (" + key_ + ")", FileRefusal::kLockBusy);
+        refuse("another pelrin program keeps the settings locked (" + key_ + ")", FailureKind::kBusy);
       }
       return;
     }
@@ -199,12 +200,6 @@ ConfigLock::ConfigLock(const std::filesystem::path& configFolder, std::chrono::m
     holder.fd = fd;
   }
   held_ = true;
-}
-
-FileResult ConfigLock::failure() const {
-  FileResult result{std::filesystem::path(key_).parent_path(), error_};
-  result.refusal = refusal_;
-  return result;
 }
 
 ConfigLock::~ConfigLock() {

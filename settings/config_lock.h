@@ -26,7 +26,8 @@ inline constexpr std::chrono::milliseconds kConfigLockWait{10000};
 // The lock file is private (0600, an older one is tightened) and is opened without following a link in
 // the config folder or the folders above it that are pelrin's own; it is used only when it belongs to the
 // user running the program (or when that is root). A lock file of another user, or a lock that another
-// user's process holds, is refused with its own reason (`Refusal::kOtherUser`).
+// user's process holds, is refused with its own kind (FailureKind::kOtherUser; another pelrin program of the
+// user: kBusy; anything else that keeps the lock from being had: kNotWritten).
 class ConfigLock {
  public:
   explicit ConfigLock(const std::filesystem::path& configFolder, std::chrono::milliseconds wait = kConfigLockWait);
@@ -35,18 +36,14 @@ class ConfigLock {
   ConfigLock& operator=(const ConfigLock&) = delete;
 
   explicit operator bool() const { return held_; }
-  // Why the lock was not taken: one line for the user.
-  const std::string& error() const { return error_; }
-  // What kind of refusal it was.
-  FileRefusal refusal() const { return refusal_; }
-  // The refusal as the result of a save into the config folder (empty error when the lock is held).
-  FileResult failure() const;
+  // Why the lock was not taken, as the result of a save into the config folder: `error` is one line for
+  // the user. Ok while the lock is held.
+  const Status& status() const { return status_; }
 
  private:
   std::string key_;
   bool held_ = false;
-  std::string error_;
-  FileRefusal refusal_ = FileRefusal::kNone;
+  Status status_;
 };
 
 }  // namespace pelrin

@@ -32,25 +32,31 @@ std::string ChooseLanguageFile(const std::optional<std::string>& settingFileByte
   return kOtherLanguageFileName;
 }
 
-bool ReadLanguageFile(std::string_view bytes, LanguageTable& table) {
+Status ReadLanguageFile(std::string_view bytes, LanguageTable& table) {
   const auto lines = SplitUtf16Lines(bytes);
-  if (lines.empty() || lines[0] != u"[Setting]") return false;
+  if (lines.empty() || lines[0] != u"[Setting]") {
+    return Status::Failure(FailureKind::kDamaged, {}, "the first line is not [Setting]", 1);
+  }
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto entry = SplitKeyValue(lines[i], {});
-    if (!entry) return false;
+    if (!entry) return Status::Failure(FailureKind::kDamaged, {}, "no key and value", static_cast<int>(i + 1));
     const long long index = ParseLeadingInteger(entry->key, 10);
     if (index < 0 || index >= kLanguageEntryCount) continue;
     table.Set(static_cast<int>(index), std::u16string(entry->value));
   }
-  return true;
+  return Status::Ok();
 }
 
-bool LoadLanguage(const std::filesystem::path& configFolder, LanguageTable& table) {
+Status LoadLanguage(const std::filesystem::path& configFolder, LanguageTable& table) {
   table.Clear();
-  const std::string name =
-      ChooseLanguageFile(ReadFileBytes(configFolder / kLanguageSettingFileName, kMaxSettingsFileBytes));
-  const auto bytes = ReadFileBytes(configFolder / name, kMaxLanguageFileBytes);
-  return bytes && ReadLanguageFile(*bytes, table);
+  // A missing or unreadable LanSetting.ini chooses the default file, as an empty one does.
+  const Result<std::string> setting = ReadFileBytes(configFolder / kLanguageSettingFileName, kMaxSettingsFileBytes);
+  const std::string name = ChooseLanguageFile(setting ? std::optional<std::string>(*setting) : std::nullopt);
+  const Result<std::string> bytes = ReadFileBytes(configFolder / name, kMaxLanguageFileBytes);
+  if (!bytes) return bytes.status();
+  Status read = ReadLanguageFile(*bytes, table);
+  read.file = configFolder / name;
+  return read;
 }
 
 bool LanguageIsChinese(const LanguageTable& table) { return table.Entry(0) == u"中文"; }
@@ -65,9 +71,9 @@ std::u16string LanguageCodeForLocale(const EnvironmentLookup& environment) {
   return u"EN";
 }
 
-FileResult InstallLanguageFiles(const std::filesystem::path& configFolder, const EnvironmentLookup& environment) {
-  FileResult first{configFolder, {}};
-  auto note = [&first](FileResult result) {
+Status InstallLanguageFiles(const std::filesystem::path& configFolder, const EnvironmentLookup& environment) {
+  Status first = Status::Ok(configFolder);
+  auto note = [&first](Status result) {
     if (!result && first) first = std::move(result);
   };
   std::error_code error;

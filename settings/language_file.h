@@ -26,13 +26,14 @@ const char* ProcessEnvironment(const char* name);
 [[nodiscard]] std::string ChooseLanguageFile(const std::optional<std::string>& settingFileBytes);
 
 // Reads a language file's bytes into `table`. Fails, storing nothing, when the first line is not
-// "[Setting]"; a malformed line (no "=", "=" first or nothing after it) stops the reading with failure,
-// keeping what was stored before it. Lines whose index lies outside 0 to 499 are skipped.
-[[nodiscard]] bool ReadLanguageFile(std::string_view bytes, LanguageTable& table);
+// "[Setting]"; a malformed line (no "=", "=" first or nothing after it) stops the reading with failure
+// (kDamaged at that line), keeping what was stored before it. Lines whose index lies outside 0 to 499 are
+// skipped.
+Status ReadLanguageFile(std::string_view bytes, LanguageTable& table);
 
-// Clears `table`, chooses the file in `configFolder` and reads it. True when a file was read to its end;
+// Clears `table`, chooses the file in `configFolder` and reads it. Ok when a file was read to its end;
 // only then may the interface font be chosen from entry 0.
-[[nodiscard]] bool LoadLanguage(const std::filesystem::path& configFolder, LanguageTable& table);
+Status LoadLanguage(const std::filesystem::path& configFolder, LanguageTable& table);
 
 // Entry 0 names the language; Chinese takes the Chinese interface font.
 bool LanguageIsChinese(const LanguageTable& table);
@@ -44,7 +45,7 @@ std::u16string LanguageCodeForLocale(const EnvironmentLookup& environment = Proc
 // First-run set-up: copies each shipped language file into `configFolder` when it is not there and
 // creates LanSetting.ini for the user's locale when it is missing. Never replaces a file the user has.
 // Returns the first file that could not be written (the reader then falls back as usual).
-FileResult InstallLanguageFiles(const std::filesystem::path& configFolder,
+Status InstallLanguageFiles(const std::filesystem::path& configFolder,
                           const EnvironmentLookup& environment = ProcessEnvironment);
 
 }  // namespace pelrin

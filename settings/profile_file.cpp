@@ -75,8 +75,8 @@ Colour ColourAt(std::u16string_view value, std::size_t pos) {
   return MakeColour(ByteAt(value, pos), ByteAt(value, pos + 2), ByteAt(value, pos + 4));
 }
 
-ProfileReadResult Fail(std::size_t line, std::string reason) {
-  return {false, static_cast<int>(line), std::move(reason)};
+Status Fail(std::size_t line, std::string reason) {
+  return Status::Failure(FailureKind::kDamaged, {}, std::move(reason), static_cast<int>(line));
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ std::vector<std::u16string> ProfileFileLines(const ProfileRecord& r) {
 
 std::string EncodeProfileFile(const ProfileRecord& record) { return EncodeUtf16Lines(ProfileFileLines(record)); }
 
-FileResult SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path, PathOrigin origin) {
+Status SaveProfileFile(const ProfileRecord& record, const std::filesystem::path& path, PathOrigin origin) {
   return WriteFileAtomically(path, EncodeProfileFile(record), origin);
 }
 
@@ -143,7 +143,7 @@ std::uint8_t CountMacroCommands(const MacroKey& macro) {
   return static_cast<std::uint8_t>(std::min<std::size_t>(commands, 0xFF));
 }
 
-ProfileReadResult ParseProfileLines(const std::vector<std::u16string>& lines, ProfileRecord& r) {
+Status ParseProfileLines(const std::vector<std::u16string>& lines, ProfileRecord& r) {
   if (lines.empty()) return Fail(1, "the file is empty");
   if (lines[0] != kHeader) return Fail(1, "the first line is not [Setting]");
   // Values of the lines from 22 on, by 1-based line number; each must hold an "=".
@@ -206,18 +206,18 @@ ProfileReadResult ParseProfileLines(const std::vector<std::u16string>& lines, Pr
     key.macro.actions = ParseAllAction(values[first + 5], kProfileHex);
     key.macro.commandCount = CountMacroCommands(key.macro);
   }
-  return {true, 0, {}};
+  return Status::Ok();
 }
 
-ProfileReadResult ParseProfileFile(std::string_view bytes, ProfileRecord& record) {
+Status ParseProfileFile(std::string_view bytes, ProfileRecord& record) {
   return ParseProfileLines(SplitUtf16Lines(bytes), record);
 }
 
-ProfileReadResult LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record, std::uint16_t sensorCode) {
-  FileResult failure;
-  const auto bytes = ReadFileBytes(path, kMaxProfileFileBytes, &failure);
-  if (!bytes) return Fail(0, failure.error);
-  ProfileReadResult result = ParseProfileFile(std::string_view(*bytes), record);
+Status LoadProfileFile(const std::filesystem::path& path, ProfileRecord& record, std::uint16_t sensorCode) {
+  const Result<std::string> bytes = ReadFileBytes(path, kMaxProfileFileBytes);
+  if (!bytes) return bytes.status();
+  Status result = ParseProfileFile(std::string_view(*bytes), record);
+  result.file = path;
   if (result) LimitProfileRecord(record, sensorCode);
   return result;
 }

@@ -8,28 +8,37 @@
 namespace pelrin {
 namespace {
 
+constexpr char kNoSuchSlot[] = "no such slot";
+constexpr char kNoSlotPath[] = "no file path is set for it in config.ini";
+
 // Collects the saves of a load that did not go through.
 class SaveLog {
  public:
-  explicit SaveLog(std::vector<FileResult>& failures) : failures_(failures) {}
-  void Note(FileResult result) {
+  explicit SaveLog(std::vector<Status>& failures) : failures_(failures) {}
+  void Note(Status result) {
     if (!result) failures_.push_back(std::move(result));
   }
 
  private:
-  std::vector<FileResult>& failures_;
+  std::vector<Status>& failures_;
 };
 
 // The reset-and-rewrite rule: what stands at `path` is kept as "<file>.bad" first, and a file that cannot
 // be kept (or is no regular file) is not replaced.
-FileResult ReplaceWithDefaults(const std::filesystem::path& path, const std::function<FileResult()>& write) {
-  if (path.empty()) return {path, "no file path is set for it in config.ini"};
-  FileResult kept = KeepDamagedFile(path);
+Status ReplaceWithDefaults(const std::filesystem::path& path, const std::function<Status()>& write) {
+  if (path.empty()) return Status::Failure(FailureKind::kNotWritten, path, kNoSlotPath);
+  Status kept = KeepDamagedFile(path);
   if (!kept) return kept;
   return write();
 }
 
-FileResult FirstFailure(FileResult first, FileResult next) { return !first ? first : next; }
+Status FirstFailure(Status first, Status next) { return !first ? first : next; }
+
+
+// What a snapshot model's save comes to while a pelrin window keeps the files: that window saves them.
+Status KeptByWindow(const SettingsModel& model) {
+  return Status::Failure(FailureKind::kRefused, model.configFolder, kFilesKeptByWindow);
+}
 
 }  // namespace
 
@@ -52,8 +61,8 @@ SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model, std::chrono::mi
   const ConfigLock lock(model.configFolder, lockWait);
   // Without the lock another program may be saving: read what is there and write nothing.
   const bool mayWrite = static_cast<bool>(lock);
-  if (!mayWrite) result.saveFailures.push_back(lock.failure());
-  auto save = [&](const std::function<FileResult()>& write) {
+  if (!mayWrite) result.saveFailures.push_back(lock.status());
+  auto save = [&](const std::function<Status()>& write) {
     if (mayWrite) log.Note(write());
   };
 
@@ -99,45 +108,44 @@ SettingsLoadResult LoadSettingsAndProfiles(SettingsModel& model, std::chrono::mi
   return result;
 }
 
-FileResult SaveAppSettings(const SettingsModel& model) { return SaveAppSettings(model.appSettings, model.SettingsFile()); }
+Status SaveAppSettings(const SettingsModel& model) { return SaveAppSettings(model.appSettings, model.SettingsFile()); }
 
-FileResult SaveCurrentProfile(SettingsModel& model) {
+Status SaveCurrentProfile(SettingsModel& model) {
   model.appSettings.SetCurrentProfile(model.currentSlot);
   return SaveAppSettings(model);
 }
 
-FileResult WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
-  if (!IsValidSlot(slot)) return {path, "no such slot"};
-  if (path.empty()) return {path, "no file path is set for it in config.ini"};
+Status WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
+  if (!IsValidSlot(slot)) return Status::Failure(FailureKind::kRefused, path, kNoSuchSlot);
+  if (path.empty()) return Status::Failure(FailureKind::kNotWritten, path, kNoSlotPath);
   return SaveProfileFile(model.profiles[static_cast<std::size_t>(slot)], path);
 }
 
-ProfileReadResult ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path,
-                                  FileResult* rewrite) {
-  if (!IsValidSlot(slot)) return {false, 0, "no such slot"};
+Status ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path) {
+  if (!IsValidSlot(slot)) return Status::Failure(FailureKind::kRefused, path, kNoSuchSlot);
   auto& record = model.profiles[static_cast<std::size_t>(slot)];
-  ProfileReadResult result = LoadProfileFile(path, record, model.sensorCode);
+  Status result = LoadProfileFile(path, record, model.sensorCode);
   if (!result) {
     ResetProfileRecord(record, slot, model.sensorCode, *model.language);
     const auto own = model.appSettings.SlotPath(slot);
-    FileResult written = ReplaceWithDefaults(own, [&] { return WriteProfileFile(model, slot, own); });
-    if (rewrite != nullptr) *rewrite = std::move(written);
+    Status written = ReplaceWithDefaults(own, [&] { return WriteProfileFile(model, slot, own); });
+    if (!written) return written;
   }
   return result;
 }
 
-FileResult WriteAllProfiles(const SettingsModel& model) {
-  FileResult first{model.configFolder, {}};
+Status WriteAllProfiles(const SettingsModel& model) {
+  Status first = Status::Ok(model.configFolder);
   for (int slot = 0; slot < kProfileCount; ++slot) {
     first = FirstFailure(std::move(first), WriteProfileFile(model, slot, model.appSettings.SlotPath(slot)));
   }
   return first;
 }
 
-FileResult SaveSettingsAndProfiles(const SettingsModel& model) {
+Status SaveSettingsAndProfiles(const SettingsModel& model) {
   const ConfigLock lock(model.configFolder);
-  if (!lock) return lock.failure();
-  FileResult settings = SaveAppSettings(model);
+  if (!lock) return lock.status();
+  Status settings = SaveAppSettings(model);
   return FirstFailure(std::move(settings), WriteAllProfiles(model));
 }
 
@@ -147,36 +155,25 @@ void SelectProfile(SettingsModel& model, int slot) {
   model.appSettings.SetCurrentProfile(slot);
 }
 
-ImportResult ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path) {
-  ImportResult result;
-  if (!IsValidSlot(slot)) {
-    result.read = {false, 0, "no such slot"};
-    return result;
-  }
+Result<ImportedProfile> ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path) {
+  if (!IsValidSlot(slot)) return Status::Failure(FailureKind::kRefused, path, kNoSuchSlot);
   ProfileRecord imported = model.profiles[static_cast<std::size_t>(slot)];
-  result.read = LoadProfileFile(path, imported, model.sensorCode);
-  if (!result.read) return result;
+  if (Status read = LoadProfileFile(path, imported, model.sensorCode); !read) return read;
 
   const ConfigLock lock(model.configFolder);
-  if (!lock) {
-    result.save = lock.failure();
-    return result;
-  }
+  if (!lock) return lock.status();
   auto& record = model.profiles[static_cast<std::size_t>(slot)];
   std::swap(record, imported);
-  result.save = WriteProfileFile(model, slot, model.appSettings.SlotPath(slot));
-  if (!result.save) {
+  if (Status written = WriteProfileFile(model, slot, model.appSettings.SlotPath(slot)); !written) {
     std::swap(record, imported);  // nothing changed
-    return result;
+    return written;
   }
-  result.imported = true;
-  FileResult settings = SaveCurrentProfile(model);
-  result.save = FirstFailure(std::move(settings), WriteAllProfiles(model));
-  return result;
+  Status settings = SaveCurrentProfile(model);
+  return ImportedProfile{FirstFailure(std::move(settings), WriteAllProfiles(model))};
 }
 
-FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
-  if (!IsValidSlot(slot)) return {path, "no such slot"};
+Status ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path) {
+  if (!IsValidSlot(slot)) return Status::Failure(FailureKind::kRefused, path, kNoSuchSlot);
   return SaveProfileFile(model.profiles[static_cast<std::size_t>(slot)], path, PathOrigin::kUserChosen);
 }
 
@@ -210,20 +207,25 @@ bool FilesKeptElsewhere(const SettingsModel& model) {
   return model.snapshot && model.filesKeptElsewhere && model.filesKeptElsewhere();
 }
 
-FileResult ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<void(ProfileRecord&)>& change) {
-  if (FilesKeptElsewhere(model)) return {model.configFolder, kFilesKeptByWindow};
+Status ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<void(ProfileRecord&)>& change) {
+  if (FilesKeptElsewhere(model)) return KeptByWindow(model);
   const ConfigLock lock(model.configFolder);
-  if (!lock) return lock.failure();
+  if (!lock) return lock.status();
   std::optional<AppSettings> settings = LoadAppSettings(model.SettingsFile());
-  if (!settings) return {model.SettingsFile(), "it does not read as a settings file; nothing was saved"};
+  if (!settings) {
+    return Status::Failure(FailureKind::kDamaged, model.SettingsFile(),
+                           "it does not read as a settings file; nothing was saved");
+  }
   static_cast<void>(RepairSlotSettings(*settings));
   const int slot = IsValidSlot(settings->CurrentProfile()) ? settings->CurrentProfile() : 0;
   const std::filesystem::path path = settings->SlotPath(slot);
   ProfileRecord record = model.profiles[static_cast<std::size_t>(slot)];
-  const ProfileReadResult read = LoadProfileFile(path, record, model.sensorCode);
-  if (!read) return {path, "it does not read as a profile file (" + read.reason + "); nothing was saved"};
+  if (const Status read = LoadProfileFile(path, record, model.sensorCode); !read) {
+    return Status::Failure(read.kind, path, "it does not read as a profile file (" + read.error + "); nothing was saved",
+                           read.line);
+  }
   change(record);
-  FileResult saved = SaveProfileFile(record, path);
+  Status saved = SaveProfileFile(record, path);
   if (!saved) return saved;
   model.appSettings = std::move(*settings);
   model.currentSlot = slot;
@@ -231,15 +233,15 @@ FileResult ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<
   return saved;
 }
 
-FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode) {
+Status ChangeSensor(SettingsModel& model, std::uint16_t sensorCode) {
   if (FilesKeptElsewhere(model)) {
     TakeSensor(model, sensorCode);
-    return {model.configFolder, kFilesKeptByWindow};
+    return KeptByWindow(model);
   }
   const ConfigLock lock(model.configFolder);
   if (lock && model.snapshot) RereadFiles(model);
   TakeSensor(model, sensorCode);
-  if (!lock) return lock.failure();
+  if (!lock) return lock.status();
   return SaveSettingsAndProfiles(model);
 }
 

@@ -54,7 +54,7 @@ struct SettingsLoadResult {
   // Files that could not be written (or kept aside before defaults replaced them), and a lock that could
   // not be taken: what the load changed lives in memory only. The window shows these; pelrinctl prints
   // one line each.
-  std::vector<FileResult> saveFailures;
+  std::vector<Status> saveFailures;
 };
 
 // The start-up load of the settings file and the five profiles with the sensor check, in this order:
@@ -73,52 +73,52 @@ struct SettingsLoadResult {
                                                          std::chrono::milliseconds lockWait = kConfigLockWait);
 
 // Writes config.ini; on failure the file is untouched.
-FileResult SaveAppSettings(const SettingsModel& model);
+Status SaveAppSettings(const SettingsModel& model);
 // CurrentProfile = the cached current slot, then SaveAppSettings.
-FileResult SaveCurrentProfile(SettingsModel& model);
+Status SaveCurrentProfile(SettingsModel& model);
 
 // Writes the record of `slot` to `path`.
-FileResult WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path);
+Status WriteProfileFile(const SettingsModel& model, int slot, const std::filesystem::path& path);
 // Reads `path` into the record of `slot`. On failure the slot is reset to defaults and written to the
-// slot's own file (not to `path`), after that file was kept as "<file>.bad"; `rewrite`, when given,
-// receives what became of that (a failure means the slot's file was left as it was). This is the rule
-// for the program's own slot files.
-[[nodiscard]] ProfileReadResult ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path,
-                                                FileResult* rewrite = nullptr);
+// slot's own file (not to `path`), after that file was kept as "<file>.bad": the read's failure, or, when
+// that rewrite failed too and the slot's file was left as it was, the rewrite's (IsWriteFailure). This is
+// the rule for the program's own slot files.
+Status ReadProfileFile(SettingsModel& model, int slot, const std::filesystem::path& path);
 // Every slot to its own file; the first failure (the later slots are still tried).
-FileResult WriteAllProfiles(const SettingsModel& model);
+Status WriteAllProfiles(const SettingsModel& model);
 // The deferred save: config.ini and all five profile files, under the config folder's lock.
-FileResult SaveSettingsAndProfiles(const SettingsModel& model);
+Status SaveSettingsAndProfiles(const SettingsModel& model);
 
 // Makes `slot` current: the cached slot and CurrentProfile. Nothing is saved.
 void SelectProfile(SettingsModel& model, int slot);
 
-struct [[nodiscard]] ImportResult {
-  ProfileReadResult read;  // why the file was refused; then no record and no file changed
-  FileResult save;         // the first save that failed
-  bool imported = false;   // the slot holds the file, in memory and in its own profile file
-  explicit operator bool() const { return imported && static_cast<bool>(save); }
+// An import that went through: the slot holds the file, in memory and in its own profile file.
+struct ImportedProfile {
+  Status otherSaves;  // the first of the saves after it (config.ini, the other profile files) that failed
 };
 
 // Import of a file the user picked into `slot`: the file is read into a separate record first, and only a
 // valid file replaces the slot. The slot's own file is written first; when that fails the record is put
-// back and nothing has changed. Then config.ini and all five profile files are saved, under the config
-// folder's lock; a failure there is reported in `save` though the import itself stands.
-ImportResult ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path);
+// back and nothing has changed. A failure means nothing changed: the file was refused (no such slot,
+// kRefused; unreadable, kNotFound or kUnreadable at line 0; not a profile file, kDamaged at its line) or
+// the lock or the slot's file could not be had (IsWriteFailure). Then config.ini and all five profile
+// files are saved, under the config folder's lock; a failure there is reported in `otherSaves` though
+// the import itself stands.
+Result<ImportedProfile> ImportProfile(SettingsModel& model, int slot, const std::filesystem::path& path);
 // Export of `slot` to a file the user picked; nothing else is saved.
-FileResult ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path);
+Status ExportProfile(const SettingsModel& model, int slot, const std::filesystem::path& path);
 
 // The mouse reported another sensor: store it and its mark, save config.ini, give every profile the new
 // sensor's DPI stage defaults and rewrite all five files, under the config folder's lock. The change
 // stands in memory even when a save fails; the result names the first file that could not be written.
 // The caller rebuilds the DPI table. A snapshot model first takes config.ini and every profile file that
 // reads as the files hold them now, so the rewrite keeps what other programs saved.
-FileResult ChangeSensor(SettingsModel& model, std::uint16_t sensorCode);
+Status ChangeSensor(SettingsModel& model, std::uint16_t sensorCode);
 // The same switch in memory only, for a model whose owner saves it later: the sensor, its mark and every
 // record's stage defaults.
 void TakeSensor(SettingsModel& model, std::uint16_t sensorCode);
 
-// Why a snapshot model wrote nothing: a pelrin window keeps the files.
+// Why a snapshot model wrote nothing (kRefused): a pelrin window keeps the files.
 inline constexpr char kFilesKeptByWindow[] = "the running pelrin window keeps the settings and saves them itself";
 // Whether a snapshot model must not write now (its filesKeptElsewhere says so).
 bool FilesKeptElsewhere(const SettingsModel& model);
@@ -128,6 +128,6 @@ bool FilesKeptElsewhere(const SettingsModel& model);
 // file of its current slot afresh, applies `change` to that record, saves it and leaves both in `model`.
 // Nothing is written when the lock cannot be had, when either file does not read (the program that reads
 // them at its start repairs them), or when FilesKeptElsewhere.
-FileResult ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<void(ProfileRecord&)>& change);
+Status ChangeCurrentProfileOnDisk(SettingsModel& model, const std::function<void(ProfileRecord&)>& change);
 
 }  // namespace pelrin

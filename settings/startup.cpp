@@ -34,7 +34,8 @@ Folders PrepareFolders(const std::filesystem::path& configRoot) {
   folders.data = configRoot / kDataFolderName;
   folders.config = folders.data / "config";
   // Private to the user: the data folder and the config folder in it are made 0700 (an older, looser one is
-  // tightened), and neither is ever a symbolic link.
+  // tightened), and neither is ever a symbolic link. A folder that cannot be made is not reported here:
+  // every save into it fails then and is reported as that file's failure.
   static_cast<void>(PreparePrivateFolder(folders.config));
   return folders;
 }
@@ -52,10 +53,11 @@ StartupResult LoadAtStartup(const Folders& folders, SettingsModel& model, const 
   if (lock) {
     // Saves that a kill cut short left their temporary files; with the lock held, none is under way.
     RemoveLeftoverSaveFiles(folders.config);
-    FileResult installed = InstallLanguageFiles(folders.config, environment);
+    Status installed = InstallLanguageFiles(folders.config, environment);
     if (!installed) result.settings.saveFailures.push_back(std::move(installed));
   }
-  result.languageLoaded = LoadLanguage(folders.config, language);
+  // A language file that cannot be read leaves the texts empty, without a word; only the font waits for it.
+  result.languageLoaded = LoadLanguage(folders.config, language).ok();
   if (hooks.loadMacroLibrary) hooks.loadMacroLibrary(folders);
   model.language = &language;
   // A lock that was not to be had a moment ago is tried once more, not waited for a second time.

@@ -56,10 +56,6 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-std::string FileResult::Message(std::string_view verb) const {
-  return "cannot " + std::string(verb) + " " + file.string() + ": " + error;
-}
-
 std::vector<std::u16string> SplitUtf16Lines(std::string_view bytes) {
   std::vector<std::u16string> lines;
   if (bytes.size() <= 2) return lines;
@@ -152,6 +148,7 @@ struct WalkEnd {
   std::string name;
   std::filesystem::path shown;
   std::string error;
+  bool missing = false;  // the error is a folder on the way that is not there
 };
 
 // Walks `path` one component at a time from / or the current folder: each folder is opened with
@@ -225,6 +222,7 @@ void Walk(const std::filesystem::path& path, PathOrigin origin, bool followLast,
       if ((error != ENOTDIR && error != ELOOP) ||
           ::fstatat(end.folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(info.st_mode)) {
         end.error = (at / step.name).string() + ": " + ErrorText(error);
+        end.missing = error == ENOENT;
         return;
       }
     }
@@ -296,20 +294,20 @@ int CreateTemporary(int folder, const std::string& name, std::string& tempName) 
 
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes,
-                                         FileResult* failure) {
-  auto fail = [&](std::string why) -> std::optional<std::string> {
-    if (failure != nullptr) *failure = {path, std::move(why)};
-    return std::nullopt;
+Result<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
+  auto fail = [&](std::string why, FailureKind kind = FailureKind::kUnreadable) {
+    return Status::Failure(kind, path, std::move(why));
   };
   const std::string tooLarge = "larger than the " + std::to_string(maxBytes) + " bytes such a file can hold";
   // Reached as a path the user chose: a link on the way is followed only when it is the user's or root's.
   WalkEnd end;
   Walk(path, PathOrigin::kUserChosen, true, end);
-  if (!end.error.empty()) return fail(end.error);
+  if (!end.error.empty()) return fail(end.error, end.missing ? FailureKind::kNotFound : FailureKind::kUnreadable);
   // Looked at before it is opened: opening a FIFO or a device can block or have effects of its own.
   struct stat info {};
-  if (::fstatat(end.folder.get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(ErrorText(errno));
+  if (::fstatat(end.folder.get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fail(ErrorText(errno), errno == ENOENT ? FailureKind::kNotFound : FailureKind::kUnreadable);
+  }
   if (!S_ISREG(info.st_mode)) return fail(KindText(info.st_mode));
   if (static_cast<unsigned long long>(info.st_size) > maxBytes) return fail(tooLarge);
   const int fd = ::openat(end.folder.get(), end.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
@@ -341,70 +339,62 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path, std:
   return bytes;
 }
 
-std::optional<std::vector<std::u16string>> ReadUtf16LinesFile(const std::filesystem::path& path, std::size_t maxBytes,
-                                                              FileResult* failure) {
-  auto bytes = ReadFileBytes(path, maxBytes, failure);
-  if (!bytes) return std::nullopt;
+Result<std::vector<std::u16string>> ReadUtf16LinesFile(const std::filesystem::path& path, std::size_t maxBytes) {
+  Result<std::string> bytes = ReadFileBytes(path, maxBytes);
+  if (!bytes) return bytes.status();
   return SplitUtf16Lines(*bytes);
 }
 
-int OpenFolderNoFollow(const std::filesystem::path& folder, PathOrigin origin, std::string& error) {
+Result<int> OpenFolderNoFollow(const std::filesystem::path& folder, PathOrigin origin) {
   // The walk leaves its last component unopened: walk to a name inside the folder.
   WalkEnd end;
   Walk(folder / ".pelrin", origin, false, end);
   if (!end.error.empty()) {
-    error = end.error;
-    return -1;
+    return Status::Failure(end.missing ? FailureKind::kNotFound : FailureKind::kUnreadable, folder, end.error);
   }
   return end.folder.release();
 }
 
-SaveTarget ResolveSaveTarget(const std::filesystem::path& path, PathOrigin origin) {
+Result<std::filesystem::path> ResolveSaveTarget(const std::filesystem::path& path, PathOrigin origin) {
+  auto refuse = [&path](std::string why) { return Status::Failure(FailureKind::kNotWritten, path, std::move(why)); };
   WalkEnd end;
   Walk(path, origin, true, end);
-  if (!end.error.empty()) return {{}, end.error};
+  if (!end.error.empty()) return refuse(end.error);
   struct stat info {};
   if (::fstatat(end.folder.get(), end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {end.shown, {}};
-    return {{}, ErrorText(errno)};
+    if (errno == ENOENT) return end.shown;
+    return refuse(ErrorText(errno));
   }
   if (S_ISLNK(info.st_mode)) {
-    return {{}, end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one"};
+    return refuse(end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one");
   }
-  if (!S_ISREG(info.st_mode)) return {{}, KindText(info.st_mode)};
-  return {end.shown, {}};
+  if (!S_ISREG(info.st_mode)) return refuse(KindText(info.st_mode));
+  return end.shown;
 }
 
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, PathOrigin origin) {
-  FileResult result{path, {}};
+Status WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, PathOrigin origin) {
+  Status result = Status::Ok(path);
+  auto fail = [&result](std::string why, int systemError = 0) {
+    result.kind = FailureKind::kNotWritten;
+    result.error = std::move(why);
+    result.systemError = systemError;
+    return result;
+  };
   WalkEnd end;
   Walk(path, origin, true, end);
-  if (!end.error.empty()) {
-    result.error = end.error;
-    return result;
-  }
+  if (!end.error.empty()) return fail(end.error);
   const int folder = end.folder.get();
   const char* name = end.name.c_str();
   struct stat old {};
   const bool replacing = ::fstatat(folder, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!replacing && errno != ENOENT) {
-    result.error = ErrorText(errno);
-    return result;
-  }
+  if (!replacing && errno != ENOENT) return fail(ErrorText(errno), errno);
   if (replacing && S_ISLNK(old.st_mode)) {
-    result.error = end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one";
-    return result;
+    return fail(end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one");
   }
-  if (replacing && !S_ISREG(old.st_mode)) {
-    result.error = KindText(old.st_mode);
-    return result;
-  }
+  if (replacing && !S_ISREG(old.st_mode)) return fail(KindText(old.st_mode));
   std::string tempName;
   const int fd = CreateTemporary(folder, end.name, tempName);
-  if (fd < 0) {
-    result.error = ErrorText(errno);
-    return result;
-  }
+  if (fd < 0) return fail(ErrorText(errno), errno);
   int error = 0;
   auto check = [&error](bool ok) {
     if (!ok && error == 0) error = errno != 0 ? errno : EIO;
@@ -424,8 +414,7 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_vi
   ok = ok && check(::renameat(folder, tempName.c_str(), folder, name) == 0);
   if (!ok) {
     ::unlinkat(folder, tempName.c_str(), 0);
-    result.error = ErrorText(error);
-    return result;
+    return fail(ErrorText(error), error);
   }
   // Make the rename itself durable.
   if (const int dirFd = Reopen(folder); dirFd >= 0) {
@@ -435,7 +424,7 @@ FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_vi
   return result;
 }
 
-FileResult WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines,
+Status WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines,
                                PathOrigin origin) {
   return WriteFileAtomically(path, EncodeUtf16Lines(lines), origin);
 }
@@ -451,9 +440,9 @@ bool IsLeftoverSaveFile(std::string_view name) {
 }
 
 int RemoveLeftoverSaveFiles(const std::filesystem::path& configFolder) {
-  std::string error;
-  const Fd folder(OpenFolderNoFollow(configFolder, PathOrigin::kProgramOwn, error));
-  if (folder.get() < 0) return 0;
+  const Result<int> opened = OpenFolderNoFollow(configFolder, PathOrigin::kProgramOwn);
+  if (!opened) return 0;
+  const Fd folder(*opened);
   const int listFd = Reopen(folder.get());
   if (listFd < 0) return 0;
   DIR* list = ::fdopendir(listFd);
@@ -473,37 +462,41 @@ int RemoveLeftoverSaveFiles(const std::filesystem::path& configFolder) {
   return removed;
 }
 
-FileResult PreparePrivateFolder(const std::filesystem::path& folder) {
+Status PreparePrivateFolder(const std::filesystem::path& folder) {
   // The walk leaves its last component unopened: walk to a name inside the folder.
   WalkEnd end;
   Walk(folder / ".pelrin", PathOrigin::kProgramOwn, false, end, true);
-  return {folder, end.error};
+  if (!end.error.empty()) return Status::Failure(FailureKind::kNotWritten, folder, end.error);
+  return Status::Ok(folder);
 }
 
-FileResult KeepDamagedFile(const std::filesystem::path& path) {
+Status KeepDamagedFile(const std::filesystem::path& path) {
+  auto fail = [](std::filesystem::path file, std::string why) {
+    return Status::Failure(FailureKind::kNotWritten, std::move(file), std::move(why));
+  };
   WalkEnd end;
   Walk(path, PathOrigin::kProgramOwn, true, end);
-  if (!end.error.empty()) return {path, end.error};
+  if (!end.error.empty()) return fail(path, end.error);
   const int folder = end.folder.get();
   struct stat info {};
   if (::fstatat(folder, end.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {path, {}};
-    return {path, ErrorText(errno)};
+    if (errno == ENOENT) return Status::Ok(path);
+    return fail(path, ErrorText(errno));
   }
   if (S_ISLNK(info.st_mode)) {
-    return {path, end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one"};
+    return fail(path, end.shown.string() + " is a symbolic link; pelrin's own folders and files are never reached through one");
   }
-  if (!S_ISREG(info.st_mode)) return {path, KindText(info.st_mode)};
+  if (!S_ISREG(info.st_mode)) return fail(path, KindText(info.st_mode));
   const std::string bad = end.name + ".bad";
-  if (::unlinkat(folder, bad.c_str(), 0) != 0 && errno != ENOENT) return {end.shown.string() + ".bad", ErrorText(errno)};
+  if (::unlinkat(folder, bad.c_str(), 0) != 0 && errno != ENOENT) return fail(end.shown.string() + ".bad", ErrorText(errno));
   // A second name for the old contents; the save then puts a new file in place of the first name. The old
   // contents become private first: the .bad file outlives the save that tightens the new one.
   if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid()) {
-    if (::fchmodat(folder, end.name.c_str(), info.st_mode & 0700, 0) != 0) return {path, ErrorText(errno)};
+    if (::fchmodat(folder, end.name.c_str(), info.st_mode & 0700, 0) != 0) return fail(path, ErrorText(errno));
   }
-  if (::linkat(folder, end.name.c_str(), folder, bad.c_str(), 0) == 0) return {path, {}};
-  if (::renameat(folder, end.name.c_str(), folder, bad.c_str()) == 0) return {path, {}};
-  return {path, ErrorText(errno)};
+  if (::linkat(folder, end.name.c_str(), folder, bad.c_str(), 0) == 0) return Status::Ok(path);
+  if (::renameat(folder, end.name.c_str(), folder, bad.c_str()) == 0) return Status::Ok(path);
+  return fail(path, ErrorText(errno));
 }
 
 }  // namespace pelrin

@@ -8,26 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+
 namespace pelrin {
-
-// Failures that the user is told about in words of their own, not only by their reason.
-enum class FileRefusal {
-  kNone,
-  kLockBusy,       // another pelrin program of the user keeps the config folder locked
-  kLockOtherUser,  // another user keeps the lock, or owns the lock file
-};
-
-// What a read or a save of one file came to: empty `error` on success, else why it failed ("Permission
-// denied", "not a regular file", ...). `file` names the file the error is about.
-struct [[nodiscard]] FileResult {
-  std::filesystem::path file;
-  std::string error;
-  FileRefusal refusal = FileRefusal::kNone;
-
-  explicit operator bool() const { return error.empty(); }
-  // One line for the user: "cannot write <file>: <error>" (or "cannot read ...").
-  std::string Message(std::string_view verb = "write") const;
-};
 
 // The largest file each format can hold; a reader refuses anything larger before it reads it.
 // config.ini and LanSetting.ini: 17 lines of a key and a path (PATH_MAX).
@@ -60,15 +43,13 @@ enum class PathOrigin {
 
 // Reads a whole regular file as bytes. Anything else (a folder, a FIFO, a socket, a device) is refused
 // without being read, and so is a file larger than `maxBytes`; the open never blocks. The path is walked
-// as one the user chose (PathOrigin::kUserChosen): a link of another user on the way is not followed. nullopt on failure,
-// with the reason in `failure` when it is given.
-[[nodiscard]] std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
-                                                       std::size_t maxBytes = kMaxLibraryFileBytes,
-                                                       FileResult* failure = nullptr);
+// as one the user chose (PathOrigin::kUserChosen): a link of another user on the way is not followed.
+// Fails kNotFound for a missing file, else kUnreadable, with the reason.
+Result<std::string> ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes = kMaxLibraryFileBytes);
 
-// ReadFileBytes followed by SplitUtf16Lines; nullopt when the file cannot be read.
-[[nodiscard]] std::optional<std::vector<std::u16string>> ReadUtf16LinesFile(
-    const std::filesystem::path& path, std::size_t maxBytes = kMaxLibraryFileBytes, FileResult* failure = nullptr);
+// ReadFileBytes followed by SplitUtf16Lines.
+Result<std::vector<std::u16string>> ReadUtf16LinesFile(const std::filesystem::path& path,
+                                                       std::size_t maxBytes = kMaxLibraryFileBytes);
 
 // The byte-order mark FF FE, then every line followed by a single line feed.
 [[nodiscard]] std::string EncodeUtf16Lines(const std::vector<std::u16string>& lines);
@@ -76,13 +57,8 @@ enum class PathOrigin {
 // The file a save of `path` replaces: `path` itself, or, for a path the user chose whose last component
 // is a symbolic link that the rule of `origin` lets through, the file the link leads to, which need not
 // exist yet. Refused: a link the rule does not let through (in any component), a folder, a FIFO, a
-// socket or a device.
-struct [[nodiscard]] SaveTarget {
-  std::filesystem::path file;
-  std::string error;
-  explicit operator bool() const { return error.empty(); }
-};
-SaveTarget ResolveSaveTarget(const std::filesystem::path& path, PathOrigin origin = PathOrigin::kProgramOwn);
+// socket or a device (kNotWritten).
+Result<std::filesystem::path> ResolveSaveTarget(const std::filesystem::path& path, PathOrigin origin = PathOrigin::kProgramOwn);
 
 // Replaces the file at `path` by `bytes` without ever leaving a cut file: writes a temporary file
 // "<file>.XXXXXX" in the target's folder, flushes it to disk and renames it over the old one; the folder is
@@ -92,11 +68,11 @@ SaveTarget ResolveSaveTarget(const std::filesystem::path& path, PathOrigin origi
 // sticky; 0666 less the umask for a new file); it is set on the temporary file before anything is
 // written. A symbolic link the rule lets through is written through and stays a link. On any failure the
 // old file stays as it was and the temporary file is removed.
-FileResult WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+Status WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                PathOrigin origin = PathOrigin::kProgramOwn);
 
 // EncodeUtf16Lines followed by WriteFileAtomically.
-FileResult WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines,
+Status WriteUtf16LinesFile(const std::filesystem::path& path, const std::vector<std::u16string>& lines,
                                PathOrigin origin = PathOrigin::kProgramOwn);
 
 // Whether `name` is a temporary file that a save into its folder leaves behind when the program is killed
@@ -110,19 +86,18 @@ int RemoveLeftoverSaveFiles(const std::filesystem::path& configFolder);
 
 // Creates the program's own folder `folder` and the folders above it when missing (0700)
 // and makes `folder` and its parent private to the user (no bits for group and others) when the user owns
-// them. Neither may be a symbolic link; the folders above follow the rule for the user's paths. Empty
-// error on success.
-FileResult PreparePrivateFolder(const std::filesystem::path& folder);
+// them. Neither may be a symbolic link; the folders above follow the rule for the user's paths.
+Status PreparePrivateFolder(const std::filesystem::path& folder);
 
 // Opens `folder` component by component with O_NOFOLLOW as `origin` says for a folder holding a file of
-// that origin (its last component counts as the file's parent). A descriptor opened O_PATH, or -1 with
-// the reason in `error`.
-[[nodiscard]] int OpenFolderNoFollow(const std::filesystem::path& folder, PathOrigin origin, std::string& error);
+// that origin (its last component counts as the file's parent). The caller owns the descriptor, opened
+// O_PATH.
+Result<int> OpenFolderNoFollow(const std::filesystem::path& folder, PathOrigin origin);
 
 // Before defaults replace a file the program could not read: keeps what stands at the save target of
 // `path` as "<target>.bad" (replacing an older one, private to the user), so nothing the user had is lost.
 // Nothing to keep (no file there) is success. Fails, and the caller must then not write, when the target
 // is refused by ResolveSaveTarget or cannot be kept.
-FileResult KeepDamagedFile(const std::filesystem::path& path);
+Status KeepDamagedFile(const std::filesystem::path& path);
 
 }  // namespace pelrin

@@ -191,6 +191,7 @@ CMacroManagerDlg::CMacroManagerDlg(MacroManagerSetup setup, QWidget* parent)
   } else if (!setup_.libraryFile.empty()) {
     // Never waited for here: saves replace the file whole, so a read without the lock finds the old or the new.
     const ConfigLock lock(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
+    // A file that is missing or damaged holds what could be read of it: what differs is written again.
     static_cast<void>(ReadLibraryFile(setup_.libraryFile, fileContents_));
   }
   libraryDamaged_ = setup_.libraryDamaged;
@@ -997,16 +998,16 @@ void CMacroManagerDlg::SaveLibrary(bool closing) {
   const ConfigLock lock(setup_.libraryFile.parent_path(), std::chrono::milliseconds(0));
   if (!lock) {
     editsKeptInMemory_ = true;
-    saveFailure_ = lock.error();
+    saveFailure_ = lock.status().error;
     ShowAttentionText(QString::fromStdString(*saveFailure_));
     return;
   }
   std::optional<std::string> failure;
   if (libraryDamaged_) {
-    if (const FileResult kept = KeepDamagedFile(setup_.libraryFile); !kept) failure = kept.Message("keep");
+    if (const Status kept = KeepDamagedFile(setup_.libraryFile); !kept) failure = kept.Message("keep");
   }
   if (!failure) {
-    if (const FileResult written = WriteLibraryFile(setup_.libraryFile, kNoLocation, *setup_.library); !written) {
+    if (const Status written = WriteLibraryFile(setup_.libraryFile, kNoLocation, *setup_.library); !written) {
       failure = written.Message();
     }
   }

@@ -112,7 +112,7 @@ CPelrinDlg::CPelrinDlg(AppContext& context, ProgramSession& program, SessionDriv
   assignments_ = std::make_unique<AssignmentPage>(*this, program_, driver_);
   // A sensor switch or a factory reset reported by the mouse is saved by the window's own save, on the file
   // worker, like every other change.
-  program_.binding().SaveThrough([this] { SaveThen([this](const FileResult& saved) { ReportSaveFailure(saved); }); });
+  program_.binding().SaveThrough([this] { SaveThen([this](const Status& saved) { ReportSaveFailure(saved); }); });
 }
 
 CPelrinDlg::~CPelrinDlg() {
@@ -202,7 +202,7 @@ bool CPelrinDlg::OnInitDialog() {
   LoadPageSettings();
   SetFrameBitmap(kMainFrameResource);
   // Files the start-up load had to rewrite and could not.
-  for (const FileResult& failure : program_.startup().settings.saveFailures) ReportSaveFailure(failure);
+  for (const Status& failure : program_.startup().settings.saveFailures) ReportSaveFailure(failure);
   SetTimer(kStartupNoticeTimer, kStartupNoticeDelayMs);
   // Discovery and the tray icon come after the first paint (DrawWindow); a window that is not painted
   // still gets both within a second.
@@ -550,7 +550,7 @@ void CPelrinDlg::OnSave() {
   StartSave();
 }
 
-void CPelrinDlg::SaveThen(std::function<void(const FileResult&)> done) {
+void CPelrinDlg::SaveThen(std::function<void(const Status&)> done) {
   saveWaiters_.push_back(std::move(done));
   savePending_ = true;
   OnSave();
@@ -588,7 +588,7 @@ void CPelrinDlg::StartSave() {
         SaveOutcome outcome;
         const ConfigLock lock(settings->configFolder);
         if (!lock) {
-          outcome.settings = {settings->configFolder, lock.error()};
+          outcome.settings = Status::Failure(FailureKind::kNotWritten, settings->configFolder, lock.status().error);
           if (library) outcome.library = outcome.settings;
           return outcome;
         }
@@ -608,8 +608,8 @@ void CPelrinDlg::SaveEnded(const SaveOutcome& outcome, LibraryPart library) {
     program_.MarkLibraryWhole();
     libraryReplacesDamaged_ = false;
   }
-  const FileResult& saved = !outcome.settings ? outcome.settings : outcome.library;
-  const std::vector<std::function<void(const FileResult&)>> waiters = std::move(runningWaiters_);
+  const Status& saved = !outcome.settings ? outcome.settings : outcome.library;
+  const std::vector<std::function<void(const Status&)>> waiters = std::move(runningWaiters_);
   runningWaiters_.clear();
   for (const auto& done : waiters) done(outcome.settings);
   if (saved) {
@@ -638,12 +638,12 @@ void CPelrinDlg::DisposeOnWorker(std::shared_ptr<void> garbage) {
 }
 
 bool CPelrinDlg::ImportProfileFile(int slot, const std::filesystem::path& file,
-                                   std::function<void(const ImportResult&)> done) {
+                                   std::function<void(const pelrin::Result<ImportedProfile>&)> done) {
   auto copy = std::make_shared<SettingsModel>(program_.model());
   return RunBusyJob([this, copy, slot, file, done = std::move(done)]() -> std::function<void()> {
-    auto imported = std::make_shared<ImportResult>(ImportProfile(*copy, slot, file));
+    auto imported = std::make_shared<pelrin::Result<ImportedProfile>>(ImportProfile(*copy, slot, file));
     return [this, copy, slot, imported, done] {
-      if (imported->imported) {
+      if (*imported) {
         program_.model().profiles[static_cast<std::size_t>(slot)] = copy->profiles[static_cast<std::size_t>(slot)];
         ProfileReplaced(slot);
       }
@@ -671,7 +671,7 @@ bool CPelrinDlg::RunBusyJob(std::function<std::function<void()>()> job) {
   return true;
 }
 
-void CPelrinDlg::ReportSaveFailure(const FileResult& saved) {
+void CPelrinDlg::ReportSaveFailure(const Status& saved) {
   if (!saved) TellUser(QString::fromStdU16String(SaveFailureText(saved, LanguageIsChinese(*program_.model().language))));
 }
 

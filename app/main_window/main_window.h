@@ -65,7 +65,7 @@ class CPelrinDlg : public CDlgBase {
   void OnSave();
   // A save of the settings and the profiles that starts after this call (it waits for one under way);
   // `done` gets its result on the event loop. A failure stays pending and is tried again like any other.
-  void SaveThen(std::function<void(const FileResult&)> done);
+  void SaveThen(std::function<void(const Status&)> done);
   // The macro library is newer than its file: the next save writes it. `replacesDamaged`: the user agreed to
   // replace a library file that did not load whole, which is kept as ".bad" first.
   void SaveLibraryLater(bool replacesDamaged = false);
@@ -78,7 +78,8 @@ class CPelrinDlg : public CDlgBase {
   // Imports a profile file into `slot` as a busy job (see ImportProfile): read, written and saved from a copy
   // of the settings on the worker; the slot is replaced in the window once its file holds it, then `done`
   // runs. False, and nothing is run, while another busy job is under way.
-  bool ImportProfileFile(int slot, const std::filesystem::path& file, std::function<void(const ImportResult&)> done);
+  bool ImportProfileFile(int slot, const std::filesystem::path& file,
+                         std::function<void(const pelrin::Result<ImportedProfile>&)> done);
   // Lets `garbage` (a big library that was replaced) go on the worker, after the jobs before.
   void DisposeOnWorker(std::shared_ptr<void> garbage);
   // Saves and big file jobs run here, never on the event loop.
@@ -87,7 +88,7 @@ class CPelrinDlg : public CDlgBase {
   bool Saving() const { return saving_; }
   // Shows a failed save in an attention box (one at a time); while the window is hidden in the tray as a
   // desktop notification (or in the box once the window is back); on stderr once the window is gone.
-  void ReportSaveFailure(const FileResult& saved);
+  void ReportSaveFailure(const Status& saved);
   // Frames the mouse did not take: the user hears of it the same way (they are sent again on their own).
   void OnSendFailed(const SendReport& report);
   void OnLastDeviceRemoved();
@@ -216,8 +217,8 @@ class CPelrinDlg : public CDlgBase {
   void ShowFailureBox(const QString& message);
   void TellUser(const QString& message);
   struct SaveOutcome {
-    FileResult settings;
-    FileResult library;
+    Status settings;
+    Status library;
   };
   void StartSave();
   // What a save took along besides config.ini and the profiles.
@@ -267,8 +268,8 @@ class CPelrinDlg : public CDlgBase {
   bool libraryPending_ = false;  // the library in memory is newer than its file
   bool libraryReplacesDamaged_ = false;  // and may replace the damaged file, kept as ".bad"
   bool busyJob_ = false;
-  std::vector<std::function<void(const FileResult&)>> saveWaiters_;    // for the next save
-  std::vector<std::function<void(const FileResult&)>> runningWaiters_;  // for the save under way
+  std::vector<std::function<void(const Status&)>> saveWaiters_;    // for the next save
+  std::vector<std::function<void(const Status&)>> runningWaiters_;  // for the save under way
   // Last, so that it goes first: no job's `done` runs on a window that is going.
   FileWorker files_;
 };

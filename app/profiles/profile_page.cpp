@@ -120,7 +120,7 @@ void ProfilePage::AfterListChange() {
   window_.LoadPageSettings();
   // Written by the window's save, under the lock and off the event loop. The change stands in memory and
   // is saved again until it goes through; the user hears that this one failed.
-  window_.SaveThen([this](const FileResult& saved) { window_.ReportSaveFailure(saved); });
+  window_.SaveThen([this](const Status& saved) { window_.ReportSaveFailure(saved); });
 }
 
 // ---- the operations ----
@@ -175,7 +175,7 @@ void ProfilePage::Export(int slot) {
   if (!IsValidSlot(slot)) return;
   const QString path = chooseFile(true, Text(kExportCaptionEntry));
   if (path.isEmpty()) return;
-  if (const FileResult written = ExportProfile(program_.model(), slot, path.toStdU16String()); !written) {
+  if (const Status written = ExportProfile(program_.model(), slot, path.toStdU16String()); !written) {
     ShowAttention(Text(kAttentionTitleEntry),
                   QStringLiteral("The profile could not be written to %1.").arg(QDir::toNativeSeparators(path)));
   }
@@ -186,17 +186,20 @@ void ProfilePage::Import(int slot) {
   const QString path = chooseFile(false, Text(kImportCaptionEntry));
   if (path.isEmpty()) return;
   // Read and written on the window's file worker, which waits for the lock there.
-  window_.ImportProfileFile(slot, path.toStdU16String(), [this, path](const ImportResult& imported) {
-    if (!imported.imported) {
-      const ProfileReadResult& result = imported.read;
-      QString why = result ? QString::fromStdString(imported.save.Message()) : QString::fromStdString(result.reason);
-      if (!result && result.line > 0) why += QStringLiteral(" (line %1)").arg(result.line);
+  window_.ImportProfileFile(slot, path.toStdU16String(), [this, path](const Result<ImportedProfile>& imported) {
+    if (!imported) {
+      const Status& failure = imported.status();
+      const bool readFailed = !failure.IsWriteFailure();
+      QString why = QString::fromStdString(readFailed ? failure.error : failure.Message());
+      if (readFailed && failure.line > 0) why += QStringLiteral(" (line %1)").arg(failure.line);
       ShowAttention(Text(kAttentionTitleEntry),
                     QStringLiteral("%1 was not imported: %2. Nothing was changed.").arg(QFileInfo(path).fileName(), why));
       return;
     }
     // Imported into the current profile, the settings reach the mouse at once (the window did that).
-    if (!imported.save) ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(imported.save.Message()));
+    if (!imported->otherSaves) {
+      ShowAttention(Text(kAttentionTitleEntry), QString::fromStdString(imported->otherSaves.Message()));
+    }
   });
 }
 

@@ -175,12 +175,10 @@ int main(int argc, char** argv) {
     context.ui.SetDpiRatio(static_cast<float>(screen->logicalDotsPerInchX() / 96.0));
   }
 
-  std::optional<pelrin::ProgramSession> session;
-  try {
-    session.emplace(commandLine.options, std::move(events));
-  } catch (const std::exception& error) {
-    return Fail(QString::fromUtf8(error.what()));
-  }
+  pelrin::Result<std::unique_ptr<pelrin::ProgramSession>> opened =
+      pelrin::ProgramSession::Open(commandLine.options, std::move(events));
+  if (!opened) return Fail(QString::fromUtf8(opened.status().error));
+  const std::unique_ptr<pelrin::ProgramSession> session = std::move(*opened);
   context.ui.font = pelrin::ChooseUiFont(session->language().Entry(0), context.ui.scale);
 
   pelrin::SessionDriver driver(session->session());
@@ -200,7 +198,7 @@ int main(int argc, char** argv) {
     window = nullptr;
     session->session().Flush();
     static_cast<void>(dialog.Files().WaitIdle(2 * pelrin::kConfigLockWait, false));
-    if (const pelrin::FileResult saved = session->SaveAll(); !saved) {
+    if (const pelrin::Status saved = session->SaveAll(); !saved) {
       QTextStream(stderr) << "pelrin: " << QString::fromStdString(saved.Message()) << '\n';
     }
   };

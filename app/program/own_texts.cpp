@@ -60,13 +60,10 @@ std::u16string NotPermittedText(const std::vector<std::pair<std::string, int>>& 
   return OwnTextFilled(OwnText::kMouseNotPermitted, chinese, {nodes});
 }
 
-std::u16string SaveFailureText(const FileResult& failure, bool chinese) {
+std::u16string SaveFailureText(const Status& failure, bool chinese) {
   const std::u16string reason = FromUtf8(failure.Message());
-  switch (failure.refusal) {
-    case FileRefusal::kLockOtherUser: return OwnTextFilled(OwnText::kSaveLockOtherUser, chinese, {reason});
-    case FileRefusal::kLockBusy: return OwnTextFilled(OwnText::kSaveLockBusy, chinese, {reason});
-    case FileRefusal::kNone: break;
-  }
+  if (failure.kind == FailureKind::kOtherUser) return OwnTextFilled(OwnText::kSaveLockOtherUser, chinese, {reason});
+  if (failure.kind == FailureKind::kBusy) return OwnTextFilled(OwnText::kSaveLockBusy, chinese, {reason});
   return reason;
 }
 

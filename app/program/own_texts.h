@@ -30,7 +30,7 @@ std::u16string_view OwnTextPattern(OwnText text, bool chinese);
 
 // What the user is told of a save that did not go through: the whole reason, and in words of its own
 // when the config folder's lock was kept by another user or by another pelrin program.
-std::u16string SaveFailureText(const FileResult& failure, bool chinese);
+std::u16string SaveFailureText(const Status& failure, bool chinese);
 
 // The start-up notice for mouse nodes that are there but that the system did not let the program open
 // (EACCES or EPERM, given with each node's path): the way to allow it, naming the nodes; empty when no

@@ -140,19 +140,19 @@ void ImportMacros(CPelrinDlg& window, ProgramSession& program, const QList<QByte
   const bool damaged = program.libraryDamaged();
   const bool started = window.RunBusyJob([&window, &program, request, configFolder, damaged, reply]() -> std::function<void()> {
     const ConfigLock lock(configFolder);
-    if (!lock) return [reply, error = lock.error()] { reply(Refuse(error)); };
+    if (!lock) return [reply, error = lock.status().error] { reply(Refuse(error)); };
     auto copy = std::make_shared<MacroLibrary>();
     CopyLibrary(program.library(), *copy);
-    const LibraryCommandResult result = ImportMacroFileInto(*copy, configFolder / kLibraryFileName, damaged, request);
+    const Result<ImportedMacros> result = ImportMacroFileInto(*copy, configFolder / kLibraryFileName, damaged, request);
     return [&window, &program, copy, result, reply, force = request.force]() mutable {
-      if (!result.ok) {
+      if (!result) {
         window.DisposeOnWorker(std::move(copy));
-        return reply(Refuse(result.error));
+        return reply(Refuse(result.status().error));
       }
       program.library().Swap(*copy);
       window.DisposeOnWorker(std::move(copy));  // the old library goes on the worker too
       if (force) program.MarkLibraryWhole();
-      reply(Answer(0, {}, result.note));
+      reply(Answer(0, {}, result->note));
     };
   });
   if (!started) reply(RefuseWhileBusy());
@@ -162,15 +162,15 @@ void ImportMacros(CPelrinDlg& window, ProgramSession& program, const QList<QByte
 // once the files hold it.
 void ImportProfileFile(CPelrinDlg& window, ProgramSession& program, int slot, const QByteArray& shownName,
                        const std::filesystem::path& file, const Reply& reply) {
-  const bool started = window.ImportProfileFile(slot, file, [&window, &program, shownName, reply](const ImportResult& imported) {
-    const ProfileReadResult& result = imported.read;
-    if (!imported.imported) {
-      if (result) return reply(Refuse(imported.save.Message() + "; nothing was changed"));
-      if (result.line == 0) return reply(Refuse("cannot read " + shownName));
-      return reply(Refuse(shownName + " is not a profile file (line " + QByteArray::number(result.line) + ": " +
-                          QByteArray::fromStdString(result.reason) + "); nothing was changed"));
+  const bool started = window.ImportProfileFile(slot, file, [&window, &program, shownName, reply](const Result<ImportedProfile>& imported) {
+    if (!imported) {
+      const Status& failure = imported.status();
+      if (failure.IsWriteFailure()) return reply(Refuse(failure.Message() + "; nothing was changed"));
+      if (failure.line == 0) return reply(Refuse("cannot read " + shownName));
+      return reply(Refuse(shownName + " is not a profile file (line " + QByteArray::number(failure.line) + ": " +
+                          QByteArray::fromStdString(failure.error) + "); nothing was changed"));
     }
-    if (!imported.save) return reply(Refuse(imported.save.Message()));
+    if (!imported->otherSaves) return reply(Refuse(imported->otherSaves.Message()));
     const std::string target = WriteTarget(program);
     window.WhenSent([reply, target](const SendReport& report) {
       if (const std::optional<QByteArray> failed = FramesFailed(report, target)) return reply(*failed);
@@ -217,7 +217,7 @@ void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QB
     // The window's own selection: the page shows it and its pass writes what differs to the mouse.
     window.Profiles().Select(*slot);
     // Written by the window's own save, under the lock, on the file worker.
-    window.SaveThen([reply, answerWhenSent](const FileResult& saved) {
+    window.SaveThen([reply, answerWhenSent](const Status& saved) {
       if (!saved) return reply(Refuse(saved.Message()));
       answerWhenSent({});
     });
@@ -235,7 +235,7 @@ void AnswerInstanceRequest(CPelrinDlg& window, ProgramSession& program, const QB
     const std::string name = ToUtf8(model.CurrentRecord().Value(kProfileName));
     const bool sent = window.RunFactoryReset();
     // Answered once the reset profile is in its file, and then once its frames are out.
-    window.SaveThen([reply, answerWhenSent, sent, name, target = WriteTarget(program)](const FileResult& saved) {
+    window.SaveThen([reply, answerWhenSent, sent, name, target = WriteTarget(program)](const Status& saved) {
       if (!saved) return reply(Refuse(saved.Message()));
       if (!sent) return reply(Answer(0, "no mouse connected; profile \"" + name + "\" is back to its defaults"));
       answerWhenSent("factory reset sent to the " + target + "; profile \"" + name + "\" is back to its defaults");

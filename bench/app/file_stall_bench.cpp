@@ -40,6 +40,7 @@
 #include "macros/library_operations.h"
 #include "settings/config_lock.h"
 #include "settings/text.h"
+#include "tests/support/open_session.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
   context.ui.SetAppFolder(QStringLiteral(PELRIN_BIN_DIR));
   ProgramSessionOptions options;
   options.simulate = "wired";
-  ProgramSession program(options);
+  const std::unique_ptr<ProgramSession> programOwned = OpenSessionForTest(options);
+  ProgramSession& program = *programOwned;
   SessionDriver driver(program.session());
   app::CPelrinDlg window(context, program, driver);
   window.ShowModeless();

@@ -27,6 +27,7 @@
 #include "tests/support/run_until.h"
 #ifdef HID_NODE_SERVER
 #include "tests/fuse/node_server.h"
+#include "tests/support/open_session.h"
 #endif
 
 namespace pelrin {
@@ -66,7 +67,8 @@ void MeasureStall(benchmark::State& state, bool pass) {
     ProgramSessionOptions options;
     options.simulate = "wired";
     options.configRoot = root;
-    ProgramSession program(options);
+    const std::unique_ptr<ProgramSession> programOwned = OpenSessionForTest(options);
+    ProgramSession& program = *programOwned;
     SessionDriver driver(program.session());
     program.Start();
     driver.Rearm();
@@ -181,7 +183,8 @@ void BM_EventLoopStallSlowServedDevice(benchmark::State& state) {
     server.Command("transfer-delay 0");
     ProgramSessionOptions options;
     options.configRoot = root / "config";
-    ProgramSession program(options);
+    const std::unique_ptr<ProgramSession> programOwned = OpenSessionForTest(options);
+    ProgramSession& program = *programOwned;
     SessionDriver driver(program.session());
     program.Start();
     driver.Rearm();

@@ -44,8 +44,8 @@ void BM_ParseLibrary500(benchmark::State& state) {
   const std::string bytes = FiveHundredMacros();
   MacroLibrary library;
   for (auto _ : state) {
-    const LibraryReadResult result = ParseLibraryFile(bytes, library);
-    benchmark::DoNotOptimize(result.ok);
+    const LibraryRead result = ParseLibraryFile(bytes, library);
+    benchmark::DoNotOptimize(result.complete);
   }
   state.counters["file_bytes"] = static_cast<double>(bytes.size());
 }
@@ -56,8 +56,8 @@ void BM_ReadLibraryFile500(benchmark::State& state) {
   if (!WriteFileAtomically(path, FiveHundredMacros())) state.SkipWithError("cannot write the library");
   MacroLibrary library;
   for (auto _ : state) {
-    const LibraryReadResult result = ReadLibraryFile(path, library);
-    benchmark::DoNotOptimize(result.ok);
+    const Result<LibraryRead> result = ReadLibraryFile(path, library);
+    benchmark::DoNotOptimize(ReadComplete(result));
   }
   std::filesystem::remove(path);
 }

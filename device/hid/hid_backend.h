@@ -1,12 +1,16 @@
 // The seam between the device link and the operating system's HID layer: enumerate, open, transfer.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "core/result.h"
 
 namespace pelrin::hid {
 
@@ -51,10 +55,14 @@ class HidDevice {
   virtual bool AnswersAtOnce() const { return false; }
 };
 
-struct OpenResult {
-  std::unique_ptr<HidDevice> device;  // empty when opening failed
-  int error = 0;                      // errno-style reason when it failed (EACCES: no permission)
-};
+// Why `path` could not be opened: the system's reason `error` (an errno; EACCES: no permission) as the
+// status's `systemError` and in words; kNotFound for a node that is gone, else kUnreadable.
+inline Status OpenFailure(const std::string& path, int error) {
+  Status failure = Status::Failure(error == ENOENT || error == ENODEV ? FailureKind::kNotFound : FailureKind::kUnreadable,
+                                   path, std::strerror(error));
+  failure.systemError = error;
+  return failure;
+}
 
 struct HidEvent {
   enum class Kind { kArrival, kRemoval };
@@ -68,8 +76,8 @@ class HidBackend {
   virtual ~HidBackend() = default;
   // Every HID interface present now, in a stable order while nothing is plugged or unplugged.
   virtual std::vector<HidInterfaceInfo> Enumerate() = 0;
-  // Opens an interface for reading and writing.
-  virtual OpenResult Open(const std::string& path) = 0;
+  // Opens an interface for reading and writing; a failure says why (OpenFailure).
+  virtual Result<std::unique_ptr<HidDevice>> Open(const std::string& path) = 0;
   // A descriptor that polls readable while events wait in TakeEvents, or -1 when the backend has
   // none (then TakeEvents is to be called periodically).
   virtual int EventFd() = 0;

@@ -317,17 +317,17 @@ class HidrawBackend final : public HidBackend {
 
   std::vector<HidInterfaceInfo> Enumerate() override { return folder_ ? folder_->Enumerate() : udev_->Enumerate(); }
 
-  OpenResult Open(const std::string& path) override {
-    if (const int error = guard_.Check(path); error != 0) return {nullptr, error};
+  Result<std::unique_ptr<HidDevice>> Open(const std::string& path) override {
+    if (const int error = guard_.Check(path); error != 0) return OpenFailure(path, error);
     const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {nullptr, errno};
+    if (fd < 0) return OpenFailure(path, errno);
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
       const int error = errno;
       close(fd);
-      return {nullptr, error};
+      return OpenFailure(path, error);
     }
-    return {std::make_unique<HidrawDevice>(path, fd, wake), 0};
+    return std::unique_ptr<HidDevice>(std::make_unique<HidrawDevice>(path, fd, wake));
   }
 
   int EventFd() override { return folder_ ? folder_->EventFd() : udev_->EventFd(); }

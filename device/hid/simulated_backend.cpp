@@ -264,14 +264,14 @@ std::vector<HidInterfaceInfo> SimulatedBackend::Enumerate() {
   return result;
 }
 
-OpenResult SimulatedBackend::Open(const std::string& path) {
+Result<std::unique_ptr<HidDevice>> SimulatedBackend::Open(const std::string& path) {
   std::lock_guard lock(mutex_);
   for (const auto& iface : interfaces_) {
     if (iface->info.path != path) continue;
-    if (denyOpen_ && iface->device != SimulatedDevice::kUnrelated) return {nullptr, EACCES};
-    return {std::make_unique<SimulatedHandle>(iface, firmware_, counters_), 0};
+    if (denyOpen_ && iface->device != SimulatedDevice::kUnrelated) return OpenFailure(path, EACCES);
+    return std::unique_ptr<HidDevice>(std::make_unique<SimulatedHandle>(iface, firmware_, counters_));
   }
-  return {nullptr, ENOENT};
+  return OpenFailure(path, ENOENT);
 }
 
 int SimulatedBackend::EventFd() { return eventFd_; }

@@ -59,7 +59,7 @@ class SimulatedBackend final : public HidBackend {
   int BlockedReaders() const;
 
   std::vector<HidInterfaceInfo> Enumerate() override;
-  OpenResult Open(const std::string& path) override;
+  Result<std::unique_ptr<HidDevice>> Open(const std::string& path) override;
   int EventFd() override;
   std::vector<HidEvent> TakeEvents() override;
 

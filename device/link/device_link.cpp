@@ -56,13 +56,13 @@ void DeviceLink::ProbeInterface(int index) {
   const hid::HidInterfaceInfo& listed = listing_[static_cast<std::size_t>(index)];
   // Only the mouse's nodes are opened: a keyboard's must never be opened for writing by this program.
   if (!IsMouse(listed)) return;
-  hid::OpenResult opened = backend_.Open(listed.path);
-  if (!opened.device) {
-    unopenable_.push_back({listed.path, listed.productId, opened.error});
+  Result<std::unique_ptr<hid::HidDevice>> opened = backend_.Open(listed.path);
+  if (!opened) {
+    unopenable_.push_back({listed.path, listed.productId, opened.status().systemError});
     return;
   }
   // The open handle decides, not the listing: the node may have been reused since.
-  const hid::HidInterfaceInfo info = opened.device->Info();
+  const hid::HidInterfaceInfo info = (*opened)->Info();
   if (info.vendorId != kMouseVendorId) return;
   for (DeviceKind device : {DeviceKind::kWired, DeviceKind::kReceiver}) {
     DeviceFields fields = Fields(device);
@@ -125,12 +125,13 @@ void DeviceLink::ConnectDevice(DeviceFields fields) {
   }
   StartReader(fields);
   if (fields.featureHandle) return;
-  hid::OpenResult opened = backend_.Open(ToUtf8(fields.featurePath));
-  if (!opened.device) return;
+  // A node that cannot be opened now is tried again at the next rediscovery.
+  Result<std::unique_ptr<hid::HidDevice>> opened = backend_.Open(ToUtf8(fields.featurePath));
+  if (!opened) return;
   // Between probing and opening the node may have gone to another device.
-  const hid::HidInterfaceInfo info = opened.device->Info();
+  const hid::HidInterfaceInfo info = (*opened)->Info();
   if (info.vendorId == kMouseVendorId && info.productId == fields.productId) {
-    fields.featureHandle = std::move(opened.device);
+    fields.featureHandle = std::move(*opened);
   }
 }
 
@@ -253,7 +254,11 @@ void DeviceLink::StartReader(DeviceFields fields) {
 void DeviceLink::ReaderMain(Reader& reader, DeviceKind device, std::string path, std::uint16_t productId) {
   // Normal priority: a button change waits at most for the main thread's next turn anyway.
   std::unique_ptr<hid::HidDevice> handle;
-  if (!path.empty()) handle = backend_.Open(path).device;
+  if (!path.empty()) {
+    // A reader that cannot open its node ends as one whose node is gone: the next discovery decides.
+    Result<std::unique_ptr<hid::HidDevice>> opened = backend_.Open(path);
+    if (opened) handle = std::move(*opened);
+  }
   const hid::HidInterfaceInfo info = handle ? handle->Info() : hid::HidInterfaceInfo{};
   if (info.vendorId != kMouseVendorId || info.productId != productId) handle.reset();
   if (handle) {

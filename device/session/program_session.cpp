@@ -10,21 +10,38 @@
 
 namespace pelrin {
 
-ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::SessionEvents events, Clock* clock)
-    : clock_(clock != nullptr ? clock : &steadyClock_) {
-  using Kind = ProgramSessionError::Kind;
+struct ProgramSession::Checked {
+  const ProgramSessionOptions& options;
+  std::filesystem::path root;
+  std::shared_ptr<std::ofstream> log;  // the simulated mouse's log, open for appending; null: none
+};
+
+Result<std::unique_ptr<ProgramSession>> ProgramSession::Open(const ProgramSessionOptions& options,
+                                                             device::SessionEvents events, Clock* clock) {
   const std::string& simulate = options.simulate;
   if (!simulate.empty() && simulate != "wired" && simulate != "receiver" && simulate != "both") {
-    throw ProgramSessionError(Kind::kUnknownSimulation,
-                              "--simulate takes wired, receiver or both, not '" + simulate + "'");
+    return Status::Failure(FailureKind::kRefused, {}, "--simulate takes wired, receiver or both, not '" + simulate + "'");
   }
   if (!options.simulateLog.empty() && simulate.empty()) {
-    throw ProgramSessionError(Kind::kLogWithoutSimulation, "--simulate-log needs --simulate");
+    return Status::Failure(FailureKind::kRefused, {}, "--simulate-log needs --simulate");
   }
-
   const auto root = options.configRoot ? options.configRoot : UserConfigRoot();
-  if (!root) throw ProgramSessionError(Kind::kNoHomeFolder, kNoHomeFolderMessage);
-  folders_ = PrepareFolders(*root);
+  if (!root) return Status::Failure(FailureKind::kNotFound, {}, kNoHomeFolderMessage);
+  Checked checked{options, *root, nullptr};
+  if (!options.simulateLog.empty()) {
+    checked.log = std::make_shared<std::ofstream>(options.simulateLog, std::ios::app);
+    if (!*checked.log) {
+      return Status::Failure(FailureKind::kNotWritten, options.simulateLog, "cannot write " + options.simulateLog.string());
+    }
+  }
+  return std::unique_ptr<ProgramSession>(new ProgramSession(std::move(checked), std::move(events), clock));
+}
+
+ProgramSession::ProgramSession(Checked checked, device::SessionEvents events, Clock* clock)
+    : clock_(clock != nullptr ? clock : &steadyClock_) {
+  const ProgramSessionOptions& options = checked.options;
+  const std::string& simulate = options.simulate;
+  folders_ = PrepareFolders(checked.root);
   model_ = MakeSettingsModel(folders_.data, language_);
   StartupHooks hooks;
   // A missing or damaged library loads as far as it goes, without a word (the window's start rule).
@@ -32,8 +49,8 @@ ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::Ses
     const std::filesystem::path file = folders.config / kLibraryFileName;
     std::error_code error;
     const bool present = std::filesystem::exists(file, error);
-    const LibraryReadResult read = ReadLibraryFile(file, library_);
-    libraryDamaged_ = present && (!read.ok || read.skippedItems > 0);
+    const Result<LibraryRead> read = ReadLibraryFile(file, library_);
+    libraryDamaged_ = present && (!ReadComplete(read) || read->skippedItems > 0);
   };
   hooks.buildDpiTable = [this](std::uint16_t sensor) { BuildDpiTable(sensor, table_); };
   startup_ = LoadAtStartup(folders_, model_, hooks, language_);
@@ -49,9 +66,7 @@ ProgramSession::ProgramSession(const ProgramSessionOptions& options, device::Ses
     simulatedBackend_ = std::make_unique<hid::SimulatedBackend>();
     firmware_ = std::make_unique<hid::SimulatedMouseFirmware>(*mouse_, *simulatedBackend_);
     simulatedBackend_->SetFirmware(firmware_.get());
-    if (!options.simulateLog.empty()) {
-      auto log = std::make_shared<std::ofstream>(options.simulateLog, std::ios::app);
-      if (!*log) throw ProgramSessionError(Kind::kLogNotWritable, "cannot write " + options.simulateLog.string());
+    if (std::shared_ptr<std::ofstream> log = std::move(checked.log)) {
       firmware_->OnReceived([log](DeviceKind, const Report& report) {
         *log << FormatReportHex(report) << '\n';
         log->flush();
@@ -76,6 +91,6 @@ void ProgramSession::Start(bool prime) {
   }
 }
 
-FileResult ProgramSession::SaveAll() { return SaveSettingsAndProfiles(model_); }
+Status ProgramSession::SaveAll() { return SaveSettingsAndProfiles(model_); }
 
 }  // namespace pelrin

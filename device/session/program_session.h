@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "core/result.h"
 #include "device/clock.h"
 #include "device/hid/hid_backend.h"
 #include "device/hid/simulated_backend.h"
@@ -39,29 +39,17 @@ struct ProgramSessionOptions {
   std::optional<std::filesystem::path> configRoot;
 };
 
-// A start that cannot go ahead; what() is a one-line message in pelrinctl's terms, `kind` lets another
-// program word its own.
-class ProgramSessionError : public std::runtime_error {
- public:
-  enum class Kind {
-    kUnknownSimulation,     // simulate is none of wired, receiver, both
-    kLogWithoutSimulation,  // a log was asked for without a simulated mouse
-    kLogNotWritable,        // the log file cannot be opened for appending
-    kNoHomeFolder,          // no configuration root was given and the user has no home folder
-  };
-  ProgramSessionError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
-  Kind kind() const { return kind_; }
-
- private:
-  Kind kind_;
-};
-
 class ProgramSession {
+  struct Checked;  // the options once checked, with what checking them opened
+
  public:
   // Checks the options, loads the settings and opens the backend; nothing is sent yet (see Start).
-  // Throws ProgramSessionError. `clock` (optional, must outlive the session) replaces the real clock.
-  explicit ProgramSession(const ProgramSessionOptions& options, device::SessionEvents events = {},
-                          Clock* clock = nullptr);
+  // `clock` (optional, must outlive the session) replaces the real clock. A start that cannot go ahead
+  // fails with one line in pelrinctl's terms as its `error`, and nothing loaded or written: an unknown
+  // simulation or a log without one (kRefused), a log file that cannot be opened for appending
+  // (kNotWritten), no configuration root given and no home folder (kNotFound).
+  static Result<std::unique_ptr<ProgramSession>> Open(const ProgramSessionOptions& options,
+                                                      device::SessionEvents events = {}, Clock* clock = nullptr);
   ~ProgramSession();
   ProgramSession(const ProgramSession&) = delete;
   ProgramSession& operator=(const ProgramSession&) = delete;
@@ -93,9 +81,11 @@ class ProgramSession {
   bool Connected() { return link().devicePresent != 0; }
   // Writes config.ini and all five profiles (the deferred save), under the config folder's lock; the
   // first file that could not be written.
-  [[nodiscard]] FileResult SaveAll();
+  [[nodiscard]] Status SaveAll();
 
  private:
+  ProgramSession(Checked checked, device::SessionEvents events, Clock* clock);
+
   Folders folders_;
   StartupResult startup_;
   LanguageTable language_;

@@ -40,6 +40,7 @@
 #include "ui/skin.h"
 #include "ui/ui_scale.h"
 #include "ui/value_controls.h"
+#include "tests/support/open_session.h"
 
 namespace pelrin::test {
 namespace {
@@ -404,7 +405,7 @@ void AgreementHarness::StartProgram() {
   events.sendFailed = [this](const SendReport& report) {
     if (program_.window) program_.window->OnSendFailed(report);
   };
-  program_.session = std::make_unique<ProgramSession>(options, std::move(events), &clock_);
+  program_.session = OpenSessionForTest(options, std::move(events), &clock_);
   context_.ui.font = ChooseUiFont(program_.session->language().Entry(0), context_.ui.scale);
   program_.driver = std::make_unique<SessionDriver>(program_.session->session());
   program_.window = std::make_unique<CPelrinDlg>(context_, *program_.session, *program_.driver);

@@ -22,6 +22,7 @@
 #include "device/frame.h"
 #include "device/full_profile.h"
 #include "device/session/program_session.h"
+#include "tests/support/open_session.h"
 #include "device/sim/simulated_mouse.h"
 #include "settings/profile_defaults.h"
 
@@ -105,7 +106,8 @@ class EndingTest : public ::testing::Test {
     ASSERT_TRUE(home_.isValid() && runtime_.isValid());
     log_ = std::filesystem::path(home_.path().toStdString()) / "frames.txt";
     // Profile 2 (slot 1) differs from the current one in every group a switch writes.
-    ProgramSession prepare(Options());
+    const std::unique_ptr<ProgramSession> prepareOwned = OpenSessionForTest(Options());
+    ProgramSession& prepare = *prepareOwned;
     SettingsModel& model = prepare.model();
     model.appSettings.SetProfileShowCount(2);
     ProfileRecord& other = model.profiles[1];
@@ -172,7 +174,8 @@ class EndingTest : public ::testing::Test {
 
   // After the program ended: the mouse holds what the files say is the current profile, frame for frame.
   void ExpectMouseAndFilesAgree() {
-    ProgramSession reread(Options());
+    const std::unique_ptr<ProgramSession> rereadOwned = OpenSessionForTest(Options());
+    ProgramSession& reread = *rereadOwned;
     SettingsModel& model = reread.model();
     EXPECT_EQ(model.CurrentProfileSlot(), 1) << "the switch reached the settings file";
     ProfileRecord record = model.CurrentRecord();
@@ -207,7 +210,8 @@ TEST_F(EndingTest, TheSignalsOfALogoutOrAKillFinishTheSwitchUnderWayAndSaveIt) {
     SCOPED_TRACE(signal);
     std::filesystem::remove(log_);
     {
-      ProgramSession reset(Options());
+      const std::unique_ptr<ProgramSession> resetOwned = OpenSessionForTest(Options());
+      ProgramSession& reset = *resetOwned;
       SelectProfile(reset.model(), 0);
       ASSERT_TRUE(reset.SaveAll());
     }

@@ -263,7 +263,7 @@ TEST_F(MacroManagerTest, RecordingTurnsKeyMessagesIntoActions) {
     EXPECT_EQ(recorded.commandCount, c.events);
     // Stopping writes the library file with what was recorded.
     MacroLibrary saved;
-    ASSERT_TRUE(ReadLibraryFile(LibraryFile(), saved).ok);
+    ASSERT_TRUE(ReadComplete(ReadLibraryFile(LibraryFile(), saved)));
     EXPECT_EQ(ActionsOf(*saved.Item(macro).macro), c.expected);
     EXPECT_FALSE(manager_->GetControl(M::kMouseFitText)->shown) << "a short macro fits the mouse";
   }
@@ -309,7 +309,7 @@ TEST_F(MacroManagerTest, The169thEventStopsRecordingAndIsNotStored) {
   EXPECT_EQ(macro.actionCount, 168u);
   EXPECT_EQ(macro.actions[167], Word(0x41, 0x80, 0, 0)) << "the 169th event is dropped";
   MacroLibrary saved;
-  ASSERT_TRUE(ReadLibraryFile(LibraryFile(), saved).ok);
+  ASSERT_TRUE(ReadComplete(ReadLibraryFile(LibraryFile(), saved)));
   EXPECT_EQ(saved.Item(context_.selection).macro->actionCount, 168u);
   // All 168 events stay, but the mouse plays only 125 of them: the window says so.
   const auto* fit = dynamic_cast<CStaticText*>(manager_->GetControl(M::kMouseFitText));
@@ -842,7 +842,7 @@ TEST_F(MacroManagerTest, ADamagedLibraryIsReplacedOnlyWhenTheUserSaysSo) {
     SCOPED_TRACE(c.what);
     { std::ofstream(file, std::ios::binary) << damaged; }
     std::filesystem::remove(bad);
-    ASSERT_FALSE(ReadLibraryFile(file, Library()).ok);
+    ASSERT_FALSE(ReadComplete(ReadLibraryFile(file, Library())));
     ASSERT_TRUE(AlphaAlone());
     context_.selection = kAlpha;
     OpenManager(std::nullopt, true);
@@ -874,7 +874,7 @@ TEST_F(MacroManagerTest, ADamagedLibraryIsReplacedOnlyWhenTheUserSaysSo) {
     if (c.replaced) {
       EXPECT_EQ(ReadBytes(bad), damaged) << "the damaged file is kept as .bad";
       MacroLibrary saved;
-      ASSERT_TRUE(ReadLibraryFile(file, saved).ok);
+      ASSERT_TRUE(ReadComplete(ReadLibraryFile(file, saved)));
       EXPECT_FALSE(saved.Item({0, 1, 0, 0}).IsUsed());
       EXPECT_EQ(ActionsOf(*saved.Item(kAlpha).macro), ActionsOf(*Library().Item(kAlpha).macro));
     } else {
@@ -927,7 +927,7 @@ TEST_F(MacroManagerTest, TheMacroManagerButtonNeverWritesADamagedLibraryUnasked)
   EXPECT_FALSE(window_->LibrarySavePending());
   EXPECT_EQ(ReadBytes(file.string() + ".bad"), damaged);
   MacroLibrary saved;
-  ASSERT_TRUE(ReadLibraryFile(file, saved).ok);
+  ASSERT_TRUE(ReadComplete(ReadLibraryFile(file, saved)));
   ASSERT_TRUE(saved.Item(kAlpha).IsMacro());
   EXPECT_EQ(saved.Item(kAlpha).macro->actionCount, 6u);
 }

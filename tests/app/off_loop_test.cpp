@@ -23,6 +23,7 @@
 #include "settings/text.h"
 #include "tests/app/dialog_answers.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/open_session.h"
 
 namespace pelrin::test {
 namespace {
@@ -113,7 +114,8 @@ class OffLoopTest : public WindowFixture {
   static ProfileRecord ReadBack() {
     ProgramSessionOptions options;
     options.simulate = "wired";
-    ProgramSession again(options);
+    const std::unique_ptr<ProgramSession> againOwned = OpenSessionForTest(options);
+    ProgramSession& again = *againOwned;
     return again.model().CurrentRecord();
   }
 
@@ -265,7 +267,7 @@ TEST_F(OffLoopTest, AForwardedLibraryImportRunsOffTheLoopAndASecondJobIsRefusedM
   for (MacroLibrary* library : {&session_->library(), static_cast<MacroLibrary*>(nullptr)}) {
     MacroLibrary saved;
     if (library == nullptr) {
-      ASSERT_TRUE(ReadLibraryFile(libraryFile, saved).ok);
+      ASSERT_TRUE(ReadComplete(ReadLibraryFile(libraryFile, saved)));
       library = &saved;
     }
     EXPECT_EQ(CountMacros(*library), 5 * kSlotsPerLevel);
@@ -301,7 +303,7 @@ TEST_F(OffLoopTest, ClosingTheMacroManagerWithTheLockHeldElsewhereHandsTheLibrar
   other.Release();
   ASSERT_TRUE(WaitFor([&] { return !window_->SavePending() && !window_->LibrarySavePending(); }, 15000));
   MacroLibrary saved;
-  ASSERT_TRUE(ReadLibraryFile(libraryFile, saved).ok);
+  ASSERT_TRUE(ReadComplete(ReadLibraryFile(libraryFile, saved)));
   EXPECT_TRUE(FindItemByPath(saved, "Kept").has_value());
 }
 
@@ -342,7 +344,7 @@ TEST_F(OffLoopTest, TheMacroManagersImportRunsOnTheWorkerWhileTheManagerWaits) {
   EXPECT_FALSE(manager.isVisible());
   ASSERT_TRUE(WaitFor([&] { return !window_->Saving() && !window_->LibrarySavePending(); }, 15000));
   MacroLibrary saved;
-  ASSERT_TRUE(ReadLibraryFile(libraryFile, saved).ok);
+  ASSERT_TRUE(ReadComplete(ReadLibraryFile(libraryFile, saved)));
   EXPECT_TRUE(FindItemByPath(saved, "Set4/M59").has_value());
 }
 

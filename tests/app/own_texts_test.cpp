@@ -67,21 +67,20 @@ TEST(OwnTexts, ASaveFailureSaysWhoKeepsTheLockAndTheWholeReason) {
   const std::string reason = "another user, bob (uid 1001), keeps pelrin's settings locked (/home/a/.config/"
                              "KorvexData20240419A/config/pelrin.lock)";
   struct Case {
-    FileRefusal refusal;
+    FailureKind kind;
     std::u16string english;
     std::u16string chinese;
   } cases[] = {
-      {FileRefusal::kLockOtherUser, u"Another user of this computer", u"另一个用户"},
-      {FileRefusal::kLockBusy, u"Another pelrin program", u"另一个 pelrin 程序"},
-      {FileRefusal::kNone, u"cannot write", u"cannot write"},
+      {FailureKind::kOtherUser, u"Another user of this computer", u"另一个用户"},
+      {FailureKind::kBusy, u"Another pelrin program", u"另一个 pelrin 程序"},
+      {FailureKind::kNotWritten, u"cannot write", u"cannot write"},
   };
   for (const Case& c : cases) {
-    FileResult failure{"/home/a/.config/KorvexData20240419A/config", reason};
-    failure.refusal = c.refusal;
+    const Status failure = Status::Failure(c.kind, "/home/a/.config/KorvexData20240419A/config", reason);
     const std::u16string whole = u"cannot write /home/a/.config/KorvexData20240419A/config: " + std::u16string(reason.begin(), reason.end());
     for (bool chinese : {false, true}) {
       const std::u16string text = SaveFailureText(failure, chinese);
-      EXPECT_NE(text.find(chinese ? c.chinese : c.english), std::u16string::npos) << static_cast<int>(c.refusal);
+      EXPECT_NE(text.find(chinese ? c.chinese : c.english), std::u16string::npos) << static_cast<int>(c.kind);
       EXPECT_NE(text.find(whole), std::u16string::npos) << "the whole reason";
     }
   }

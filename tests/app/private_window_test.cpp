@@ -84,7 +84,7 @@ TEST_F(LockedConfigWindowTest, ASaveRefusedByTheLockSaysWhoKeepsItAndTheWholeRea
   const fs::path lockFile = config / kConfigLockFileName;
   {
     const ConfigLock made(config);
-    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE(made) << made.status().error;
   }
   ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
   std::string why;  // without root, the lock is kept by a process of the same user

@@ -184,7 +184,7 @@ TEST_F(ProfileWindowTest, ImportingABadFileChangesNothingAndSaysWhy) {
   const std::filesystem::path bad = std::filesystem::path(config_.path().toStdString()) / "broken.psf";
   std::ofstream(bad, std::ios::binary) << "not a profile";
   const auto before = Model().profiles;
-  const std::optional<std::string> fileBefore = ReadFileBytes(SlotFile(1));
+  const auto fileBefore = ReadFileBytes(SlotFile(1));
   ASSERT_TRUE(fileBefore);
   window_->Profiles().chooseFile = [&](bool save, const QString& caption) {
     EXPECT_FALSE(save);

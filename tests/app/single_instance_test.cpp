@@ -169,7 +169,7 @@ TEST_F(SingleInstanceTest, PelrinctlImportsMacrosIntoTheWindowsLibraryAndAConfli
   EXPECT_EQ(session_->library().Item(*there).macro->loopCount, 7);
   // Saved at once, with the folder the window had made and not yet saved.
   MacroLibrary saved;
-  ASSERT_TRUE(ReadLibraryFile(libraryFile, saved).ok);
+  ASSERT_TRUE(ReadComplete(ReadLibraryFile(libraryFile, saved)));
   EXPECT_TRUE(FindItemByPath(saved, "Games/Burst").has_value());
   // The window's later saves write what it holds, which includes the import.
   window_->OnSave();
@@ -189,7 +189,7 @@ TEST_F(SingleInstanceTest, PelrinctlImportsMacrosIntoTheWindowsLibraryAndAConfli
   bad.write("not a macro file");
   bad.close();
   const std::string memoryBefore = EncodeLibraryFile(session_->library(), kNoLocation);
-  const std::optional<std::string> fileBefore = ReadFileBytes(libraryFile);
+  const auto fileBefore = ReadFileBytes(libraryFile);
   const QStringList failing[] = {
       {QStringLiteral("macros"), QStringLiteral("import"), burst, QStringLiteral("--into"), QStringLiteral("Games/")},
       {QStringLiteral("macros"), QStringLiteral("import"), burst, QStringLiteral("--into"), QStringLiteral("Nope")},
@@ -763,7 +763,7 @@ TEST_F(ProgramInstanceTest, AStoppedWindowTurnsEveryWaitingAskerAwayWithinItsTim
   QProcess* window = StartServingWindow(Path("runtime"), Path("runtime") + QStringLiteral("/pelrin/instance.lock"));
   ASSERT_FALSE(Ended(window));
   const QString settings = Path("config") + QStringLiteral("/KorvexData20240419A/config/config.ini");
-  const std::optional<std::string> before = ReadFileBytes(settings.toStdString());
+  const auto before = ReadFileBytes(settings.toStdString());
   ASSERT_TRUE(before.has_value());
   ASSERT_GT(window->processId(), 0);
   ASSERT_EQ(kill(static_cast<pid_t>(window->processId()), SIGSTOP), 0);

@@ -19,6 +19,7 @@
 #include "app/session/session_driver.h"
 #include "device/frame.h"
 #include "device/session/program_session.h"
+#include "tests/support/open_session.h"
 #include "ui/skin.h"
 #include "ui/ui_scale.h"
 
@@ -107,7 +108,7 @@ class WindowFixture : public ::testing::Test {
     events.lastDeviceRemoved = [this] {
       if (window_) window_->OnLastDeviceRemoved();
     };
-    session_.emplace(options, std::move(events));
+    session_ = OpenSessionForTest(options, std::move(events));
     if (auto* firmware = session_->simulated()) {
       firmware->OnReceived([this](DeviceKind, const Report& report) { frames_.push_back({report, clock_.elapsed()}); });
     }
@@ -156,7 +157,7 @@ class WindowFixture : public ::testing::Test {
   // The window's context: tests set its hook factory before Open and read its selection and its missing
   // skin files; Open sets its folder, scale and font.
   app::AppContext context_;
-  std::optional<ProgramSession> session_;
+  std::unique_ptr<ProgramSession> session_;
   std::optional<SessionDriver> driver_;
   std::unique_ptr<app::CPelrinDlg> window_;
   std::vector<ReceivedFrame> frames_;

@@ -9,6 +9,7 @@
 #include <map>
 #include "ui/attention_dlg.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/open_session.h"
 
 namespace pelrin::test {
 namespace {
@@ -235,7 +236,8 @@ TEST_F(MainWindowTest, ClosingWithASavePendingWritesTheFilesAtOnce) {
   const ProfileRecord reread = [&] {
     ProgramSessionOptions options;
     options.simulate = "wired";
-    ProgramSession again(options);
+    const std::unique_ptr<ProgramSession> againOwned = OpenSessionForTest(options);
+    ProgramSession& again = *againOwned;
     return again.model().CurrentRecord();
   }();
   EXPECT_EQ(reread.PollingRateName, u"500HZ") << slot;
@@ -255,7 +257,8 @@ TEST_F(MainWindowTest, ChangesMadeOnTheMouseAreSaved) {
   Close();
   ProgramSessionOptions options;
   options.simulate = "wired";
-  ProgramSession again(options);
+  const std::unique_ptr<ProgramSession> againOwned = OpenSessionForTest(options);
+  ProgramSession& again = *againOwned;
   EXPECT_EQ(again.model().CurrentRecord().CurrentDPILevelValue, changed.CurrentDPILevelValue);
   EXPECT_EQ(again.model().CurrentRecord().PollingRateValue, changed.PollingRateValue);
 }

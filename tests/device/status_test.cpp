@@ -215,7 +215,7 @@ TEST_F(DeviceWithModel, SensorSwitchFrom3360To3325RewritesEverything) {
   for (int slot = 0; slot < kProfileCount; ++slot) {
     EXPECT_EQ(model_.profiles[static_cast<std::size_t>(slot)].XYSetting, defaults3325) << slot;
     ProfileRecord reread;
-    ASSERT_TRUE(LoadProfileFile(model_.appSettings.SlotPath(slot), reread).ok) << slot;
+    ASSERT_TRUE(LoadProfileFile(model_.appSettings.SlotPath(slot), reread)) << slot;
     EXPECT_EQ(reread.XYSetting, defaults3325) << slot;
   }
 }
@@ -241,7 +241,7 @@ TEST_F(DeviceWithModel, FactoryResetOnTheReceiverKeepsTheNameAndWritesNothingBac
   EXPECT_EQ(record, expected);
   EXPECT_EQ(model_.profiles[0].PollingRateValue[0], 1);  // only the active profile is reset
   ProfileRecord saved;
-  ASSERT_TRUE(LoadProfileFile(model_.appSettings.SlotPath(2), saved).ok);
+  ASSERT_TRUE(LoadProfileFile(model_.appSettings.SlotPath(2), saved));
   EXPECT_EQ(saved.namedSettings[kProfileName].value, u"Shooter");
   EXPECT_EQ(saved.PollingRateValue[0], 3);
 

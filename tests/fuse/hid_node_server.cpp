@@ -180,11 +180,11 @@ class Server {
     }
     const bool writing = (fi->flags & O_ACCMODE) != O_RDONLY;
     if (writing && Refused(node->device)) return -EACCES;
-    OpenResult simulated = backend_.Open(node->simulatedPath);
-    if (!simulated.device) return -ENODEV;
+    Result<std::unique_ptr<HidDevice>> simulated = backend_.Open(node->simulatedPath);
+    if (!simulated) return -ENODEV;
     auto handle = std::make_shared<Handle>();
     handle->node = node;
-    handle->simulated = std::move(simulated.device);
+    handle->simulated = std::move(*simulated);
     handle->nonBlocking = (fi->flags & O_NONBLOCK) != 0;
     (writing ? node->readWriteOpens : node->readOnlyOpens)++;
     node->openHandles++;

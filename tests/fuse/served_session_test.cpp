@@ -23,6 +23,7 @@
 #include "app/session/session_driver.h"
 #include "device/frame.h"
 #include "device/session/program_session.h"
+#include "tests/support/open_session.h"
 #include "tests/fuse/node_server.h"
 #include "tests/hid/link_fixture.h"
 #include "tests/support/run_until.h"
@@ -95,7 +96,7 @@ class SlowServedMouse : public ::testing::Test {
     device::SessionEvents events;
     events.status = [this](const BatteryStatus&, const StatusEffects&) { ++statusReplies_; };
     events.lastDeviceRemoved = [this] { deviceGone_ = true; };
-    program_ = std::make_unique<ProgramSession>(options, std::move(events));
+    program_ = OpenSessionForTest(options, std::move(events));
     driver_ = std::make_unique<SessionDriver>(program_->session());
     program_->Start();
     driver_->Rearm();

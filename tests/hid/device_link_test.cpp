@@ -222,10 +222,10 @@ struct SlowToEndBackend : hid::HidBackend {
   };
 
   std::vector<hid::HidInterfaceInfo> Enumerate() override { return inner.Enumerate(); }
-  hid::OpenResult Open(const std::string& path) override {
-    hid::OpenResult opened = inner.Open(path);
-    if (opened.device) opened.device = std::make_unique<Handle>(*this, std::move(opened.device));
-    return opened;
+  Result<std::unique_ptr<hid::HidDevice>> Open(const std::string& path) override {
+    Result<std::unique_ptr<hid::HidDevice>> opened = inner.Open(path);
+    if (!opened) return opened;
+    return std::unique_ptr<hid::HidDevice>(std::make_unique<Handle>(*this, std::move(*opened)));
   }
   int EventFd() override { return inner.EventFd(); }
   std::vector<hid::HidEvent> TakeEvents() override { return inner.TakeEvents(); }
@@ -291,9 +291,9 @@ struct ListingBackend : hid::HidBackend {
   std::vector<hid::HidInterfaceInfo> listing;
   std::vector<std::string> opened;
   std::vector<hid::HidInterfaceInfo> Enumerate() override { return listing; }
-  hid::OpenResult Open(const std::string& path) override {
+  Result<std::unique_ptr<hid::HidDevice>> Open(const std::string& path) override {
     opened.push_back(path);
-    return {nullptr, EACCES};
+    return hid::OpenFailure(path, EACCES);
   }
   int EventFd() override { return -1; }
   std::vector<hid::HidEvent> TakeEvents() override { return {}; }

@@ -42,19 +42,22 @@ TEST_F(HidrawGuard, ANodeOutsideTheFolderEndsTheProgram) {
 
 TEST_F(HidrawGuard, FilesInTheFolderAreOpenedAndOnlyHidrawNodesListed) {
   auto backend = MakeHidrawFolderBackend(Nodes());
-  const OpenResult opened = backend->Open(Nodes() + "/plain");
-  ASSERT_NE(opened.device, nullptr);
+  const Result<std::unique_ptr<HidDevice>> opened = backend->Open(Nodes() + "/plain");
+  ASSERT_TRUE(opened);
+  ASSERT_NE(*opened, nullptr);
   // Not a hidraw node: no ids, so never taken for the mouse, and not listed.
-  EXPECT_EQ(opened.device->Info().vendorId, 0);
+  EXPECT_EQ((*opened)->Info().vendorId, 0);
   EXPECT_TRUE(backend->Enumerate().empty());
-  EXPECT_EQ(backend->Open(Nodes() + "/missing").error, ENOENT);
+  const Status missing = backend->Open(Nodes() + "/missing").status();
+  EXPECT_EQ(missing.kind, FailureKind::kNotFound);
+  EXPECT_EQ(missing.systemError, ENOENT);
 }
 
 TEST_F(HidrawGuard, WithoutTheVariableNothingIsRefused) {
   ::unsetenv(kRefuseRealDevicesVariable);
   fs::create_symlink("/dev/null", folder_ / "nodes" / "hidraw0");
   EXPECT_TRUE(MakeHidrawFolderBackend(Nodes())->Enumerate().empty());
-  EXPECT_NE(MakeHidrawBackend()->Open("/dev/null").device, nullptr);
+  EXPECT_TRUE(MakeHidrawBackend()->Open("/dev/null"));
 }
 
 // Enumeration keeps a node only when its HID_ID reads; the ids then pick the mouse (vendor 248A, products

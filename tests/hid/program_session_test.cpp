@@ -1,6 +1,7 @@
 // The program session both programs build: its checks of the options, the data folder it loads, and the
 // simulated mouse's button presses as a deadline of the link session.
 #include "device/session/program_session.h"
+#include "tests/support/open_session.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,7 +13,6 @@ namespace pelrin {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = ProgramSessionError::Kind;
 
 class ProgramSessionTest : public ::testing::Test {
  protected:
@@ -35,37 +35,33 @@ TEST_F(ProgramSessionTest, BadOptionsAreReportedAsErrorsTheCallerWords) {
     const char* name;
     std::string simulate;
     fs::path log;
-    Kind kind;
+    FailureKind kind;
     std::string message;
-    bool touchesFolders;
   };
   const fs::path unwritable = root_ / "missing folder" / "frames.log";
   const Case cases[] = {
-      {"unknown connection", "usb", "", Kind::kUnknownSimulation, "--simulate takes wired, receiver or both, not 'usb'",
-       false},
-      {"log without simulation", "", "frames.log", Kind::kLogWithoutSimulation, "--simulate-log needs --simulate", false},
-      {"log that cannot be opened", "both", unwritable, Kind::kLogNotWritable, "cannot write " + unwritable.string(),
-       true},
+      {"unknown connection", "usb", "", FailureKind::kRefused, "--simulate takes wired, receiver or both, not 'usb'"},
+      {"log without simulation", "", "frames.log", FailureKind::kRefused, "--simulate-log needs --simulate"},
+      {"log that cannot be opened", "both", unwritable, FailureKind::kNotWritten, "cannot write " + unwritable.string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root_);
     ProgramSessionOptions options = Options(c.simulate);
     options.simulateLog = c.log;
-    try {
-      ProgramSession session(options);
-      ADD_FAILURE() << "no error";
-    } catch (const ProgramSessionError& error) {
-      EXPECT_EQ(error.kind(), c.kind);
-      EXPECT_EQ(std::string(error.what()), c.message);
-    }
-    // Options are checked before the data folder is made.
-    EXPECT_EQ(fs::exists(root_ / kDataFolderName), c.touchesFolders);
+    const Result<std::unique_ptr<ProgramSession>> opened = ProgramSession::Open(options);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.status().kind, c.kind);
+    EXPECT_EQ(opened.status().error, c.message);
+    // Everything is checked before the data folder is made: a refused start writes nothing.
+    EXPECT_FALSE(fs::exists(root_ / kDataFolderName));
   }
 }
 
 TEST_F(ProgramSessionTest, LoadsTheDataFolderUnderItsRootAndSavesIt) {
-  ProgramSession session(Options("receiver"));
+  Result<std::unique_ptr<ProgramSession>> opened = ProgramSession::Open(Options("receiver"));
+  ASSERT_TRUE(opened) << opened.status().error;
+  ProgramSession& session = **opened;
   EXPECT_EQ(session.folders().config, root_ / kDataFolderName / "config");
   EXPECT_GT(session.table().size(), 0u);
   EXPECT_TRUE(session.SaveAll());
@@ -83,7 +79,8 @@ TEST_F(ProgramSessionTest, TheSimulatedButtonIsPressedWhenItsDeadlineComes) {
   events.buttonChange = [&](const ButtonChange&) { ++changes; };
   ProgramSessionOptions options = Options("wired");
   options.pressEverySeconds = 2;
-  ProgramSession session(options, std::move(events), &clock);
+  const std::unique_ptr<ProgramSession> owned = OpenSessionForTest(options, std::move(events), &clock);
+  ProgramSession& session = *owned;
   session.Start();
   const Microseconds start = clock.Now();
   session.session().channel().Drain();  // the status exchange

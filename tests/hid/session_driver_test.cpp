@@ -15,6 +15,7 @@
 
 #include "device/frame.h"
 #include "device/session/program_session.h"
+#include "tests/support/open_session.h"
 #include "tests/support/bound_macros.h"
 #include "tests/support/run_until.h"
 
@@ -52,7 +53,7 @@ class SessionDriverTest : public ::testing::Test {
     device::SessionEvents events;
     events.buttonChange = [this](const ButtonChange& change) { changes_.push_back(change); };
     events.status = [this](const BatteryStatus&, const StatusEffects&) { ++statusReplies_; };
-    program_ = std::make_unique<ProgramSession>(options, std::move(events));
+    program_ = OpenSessionForTest(options, std::move(events));
     driver_ = std::make_unique<SessionDriver>(program_->session());
     program_->Start();
     driver_->Rearm();

@@ -21,8 +21,8 @@ TEST(LibraryFile, FixturesRoundTripByteForByte) {
   for (const char* name : {"empty.mlf", "tree.mlf"}) {
     const std::string bytes = FixtureBytes(name);
     MacroLibrary library;
-    const LibraryReadResult result = ParseLibraryFile(bytes, library);
-    ASSERT_TRUE(result.ok) << name;
+    const LibraryRead result = ParseLibraryFile(bytes, library);
+    ASSERT_TRUE(result.complete) << name;
     EXPECT_EQ(result.skippedItems, 0);
     EXPECT_EQ(EncodeLibraryFile(library, result.fileLocation), bytes) << name;
   }
@@ -30,8 +30,8 @@ TEST(LibraryFile, FixturesRoundTripByteForByte) {
 
 TEST(LibraryFile, TreeFixtureGivesTheTree) {
   MacroLibrary library;
-  const LibraryReadResult result = ParseLibraryFile(FixtureBytes("tree.mlf"), library);
-  ASSERT_TRUE(result.ok);
+  const LibraryRead result = ParseLibraryFile(FixtureBytes("tree.mlf"), library);
+  ASSERT_TRUE(result.complete);
   EXPECT_EQ(result.fileLocation, (MacroItemLocation{1, 0, 0, 0}));
   EXPECT_EQ(library.NextMacroIndex(), 7);
   EXPECT_EQ(TreePicture(library), (std::vector<std::string>{"0:0,0,0 [F]", "0:1,0,0 B", "0:2,0,0 [G]",
@@ -73,13 +73,13 @@ TEST(LibraryFile, HeaderCounterIsSignedAndItemIndexUnsigned) {
 TEST(LibraryFile, WritesWholeFilesAndReportsWhenItCannot) {
   TempFolder folder;
   MacroLibrary library;
-  ASSERT_TRUE(ParseLibraryFile(FixtureBytes("tree.mlf"), library).ok);
+  ASSERT_TRUE(ParseLibraryFile(FixtureBytes("tree.mlf"), library).complete);
   const auto path = folder.path() / kLibraryFileName;
   ASSERT_TRUE(WriteLibraryFile(path, {1, 0, 0, 0}, library));
   EXPECT_EQ(ReadFileBytes(path), FixtureBytes("tree.mlf"));
 
   MacroLibrary reread;
-  EXPECT_TRUE(ReadLibraryFile(path, reread).ok);
+  EXPECT_TRUE(ReadComplete(ReadLibraryFile(path, reread)));
   EXPECT_EQ(TreePicture(reread), TreePicture(library));
 
   EXPECT_FALSE(WriteLibraryFile(folder.path() / "missing" / "x.mlf", kNoLocation, library));
@@ -90,7 +90,7 @@ TEST(LibraryFile, WritesWholeFilesAndReportsWhenItCannot) {
 TEST(LibraryFile, TheLibraryIsPrivateAndAnExportIsAnOrdinaryFile) {
   TempFolder folder;
   MacroLibrary library;
-  ASSERT_TRUE(ParseLibraryFile(FixtureBytes("tree.mlf"), library).ok);
+  ASSERT_TRUE(ParseLibraryFile(FixtureBytes("tree.mlf"), library).complete);
   const auto own = folder.path() / kLibraryFileName;
   ASSERT_TRUE(WriteFileAtomically(own, "old", PathOrigin::kUserChosen));
   ASSERT_EQ(::chmod(own.c_str(), 0644), 0);
@@ -113,7 +113,9 @@ TEST(LibraryFile, MissingFileLeavesTheTargetAsItWas) {
   MacroLibrary library;
   library.Store({0, 0, 0, 0}, testing::FolderItem(u"kept"));
   library.SetNextMacroIndex(9);
-  EXPECT_FALSE(ReadLibraryFile(folder.path() / "absent.mlf", library).ok);
+  const Result<LibraryRead> absent = ReadLibraryFile(folder.path() / "absent.mlf", library);
+  EXPECT_FALSE(absent);
+  EXPECT_EQ(absent.status().kind, FailureKind::kNotFound);
   EXPECT_EQ(TreePicture(library), (std::vector<std::string>{"0:0,0,0 [kept]"}));
   EXPECT_EQ(library.NextMacroIndex(), 9);
 }
@@ -202,14 +204,14 @@ TEST(LibraryFile, BadFiles) {
   for (const BadFileCase& c : cases) {
     MacroLibrary library;
     library.Store({0, 59, 0, 0}, testing::FolderItem(u"old"));  // always cleared by a file that opens
-    const LibraryReadResult result = ParseLibraryFile(EncodeUtf16Lines(c.lines), library);
-    EXPECT_EQ(result.ok, c.ok) << c.what;
+    const LibraryRead result = ParseLibraryFile(EncodeUtf16Lines(c.lines), library);
+    EXPECT_EQ(result.complete, c.ok) << c.what;
     EXPECT_EQ(TreePicture(library), c.tree) << c.what;
     EXPECT_EQ(result.skippedItems, c.skipped) << c.what;
   }
   for (std::string tiny : {std::string(), std::string("\xFF"), std::string("\xFF\xFE")}) {
     MacroLibrary library;
-    EXPECT_FALSE(ParseLibraryFile(tiny, library).ok);
+    EXPECT_FALSE(ParseLibraryFile(tiny, library).complete);
   }
 }
 
@@ -222,11 +224,11 @@ TEST(LibraryFile, CounterNeverFallsBehindTheMacrosOfTheFile) {
     auto lines = Join({Header(), Block(0, 0, 0, 0, u"X", false)});
     lines[1] = FromUtf8(c.counter);  // the block's macro has index 1
     MacroLibrary library;
-    ASSERT_TRUE(ParseLibraryFile(EncodeUtf16Lines(lines), library).ok);
+    ASSERT_TRUE(ParseLibraryFile(EncodeUtf16Lines(lines), library).complete);
     EXPECT_EQ(library.NextMacroIndex(), c.expected) << c.counter;
   }
   MacroLibrary empty;
-  ASSERT_TRUE(ParseLibraryFile(EncodeUtf16Lines(Replaced(Header(), 1, u"MacroKeyIndex=-4")), empty).ok);
+  ASSERT_TRUE(ParseLibraryFile(EncodeUtf16Lines(Replaced(Header(), 1, u"MacroKeyIndex=-4")), empty).complete);
   EXPECT_EQ(empty.NextMacroIndex(), 0);
 }
 

@@ -260,10 +260,10 @@ TEST(MacroFiles, ExportMacroHoldsOnlyThatMacroUnderItsFolders) {
     const auto path = folder.path() / "one.mkf";
     ASSERT_TRUE(ExportMacro(source, c.macro, path).Succeeded());
     MacroLibrary file;
-    const LibraryReadResult read = ReadLibraryFile(path, file);
-    ASSERT_TRUE(read.ok);
+    const Result<LibraryRead> read = ReadLibraryFile(path, file);
+    ASSERT_TRUE(ReadComplete(read));
     EXPECT_EQ(TreePicture(file), c.file);
-    EXPECT_EQ(read.fileLocation, c.recorded);
+    EXPECT_EQ(read->fileLocation, c.recorded);
     ASSERT_TRUE(file.Item(c.recorded).IsMacro());
     EXPECT_EQ(*file.Item(c.recorded).macro, *exported.macro);
     EXPECT_GT(file.NextMacroIndex(), static_cast<std::int32_t>(exported.macro->index));
@@ -367,7 +367,7 @@ TEST(MacroFiles, ImportAll) {
   };
   for (const auto& c : cases) {
     MacroLibrary target;
-    ASSERT_TRUE(ParseLibraryFile(Exported(withA, kNoLocation), target).ok);
+    ASSERT_TRUE(ParseLibraryFile(Exported(withA, kNoLocation), target).complete);
     const LibraryEditResult result = ImportAllBytes(target, c.importSelection, Exported(sample, c.exportedSelection));
     EXPECT_EQ(result.outcome, c.outcome) << c.what;
     EXPECT_EQ(TreePicture(target), c.after) << c.what;
@@ -442,9 +442,9 @@ TEST(MacroFiles, ExportAllNamesAndRecordsTheSelection) {
 
   ASSERT_TRUE(ExportAll(library, kNoLocation, folder.path() / "AllMacroKey.mbf").Succeeded());
   MacroLibrary reread;
-  const LibraryReadResult read = ReadLibraryFile(folder.path() / "AllMacroKey.mbf", reread);
-  EXPECT_TRUE(read.ok);
-  EXPECT_EQ(read.fileLocation, kNoLocation);
+  const Result<LibraryRead> read = ReadLibraryFile(folder.path() / "AllMacroKey.mbf", reread);
+  ASSERT_TRUE(ReadComplete(read));
+  EXPECT_EQ(read->fileLocation, kNoLocation);
   EXPECT_EQ(ExportAll(library, kNoLocation, folder.path() / "no" / "such.mbf").outcome, LibraryOutcome::kWriteFailed);
 }
 

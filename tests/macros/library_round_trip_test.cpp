@@ -92,8 +92,8 @@ TEST(LibraryFileRoundTrip, RandomLibrariesSurviveWriteThenReadAndFilesReadThenWr
     const auto library = random.Library();
     const MacroItemLocation recorded{1, i % 3, 1, 0};
     const std::string bytes = EncodeLibraryFile(*library, recorded);
-    const LibraryReadResult result = ParseLibraryFile(bytes, *read);
-    ASSERT_TRUE(result) << "library " << i;
+    const LibraryRead result = ParseLibraryFile(bytes, *read);
+    ASSERT_TRUE(result.complete) << "library " << i;
     EXPECT_EQ(result.skippedItems, 0);
     EXPECT_EQ(result.fileLocation.stage0Index, recorded.stage0Index);
     EXPECT_EQ(read->NextMacroIndex(), library->NextMacroIndex());

@@ -108,7 +108,7 @@ TEST_F(SafeWriter, TargetKinds) {
     }
     const struct stat before = LinkStat(c.kind == Kind::kMissing ? dir : target);
 
-    const FileResult result = WriteFileAtomically(target, "new contents", kChosen);
+    const Status result = WriteFileAtomically(target, "new contents", kChosen);
     EXPECT_EQ(static_cast<bool>(result), c.written) << result.error;
 
     const bool viaLink = c.kind == Kind::kOwnLink || c.kind == Kind::kOwnLinkToMissing || c.kind == Kind::kForeignLink;
@@ -149,7 +149,7 @@ TEST_F(SafeWriter, ALinkInAParentFolderOfAChosenPathIsFollowedOnlyWhenItIsTheUse
   fs::create_directory_symlink(victim, folder_ / "mine" / "link");
   SettingsModel model = MakeSettingsModel(folder_, testing::FixtureLanguage());
   // The user's own link: an export goes where it leads.
-  const FileResult exported = ExportProfile(model, 0, folder_ / "mine" / "link" / "exported.psf");
+  const Status exported = ExportProfile(model, 0, folder_ / "mine" / "link" / "exported.psf");
   EXPECT_TRUE(exported) << exported.error;
   EXPECT_EQ(ReadFileBytes(victim / "exported.psf"), EncodeProfileFile(model.profiles[0]));
 
@@ -164,13 +164,13 @@ TEST_F(SafeWriter, ALinkInAParentFolderOfAChosenPathIsFollowedOnlyWhenItIsTheUse
   for (const fs::path& path : {theirs / "link" / "exported.psf", theirs / "deeper" / ".." / "link" / "exported.psf",
                                folder_ / "mine" / "via" / "exported.psf"}) {
     SCOPED_TRACE(path);
-    const FileResult refused = ExportProfile(model, 0, path);
+    const Status refused = ExportProfile(model, 0, path);
     EXPECT_FALSE(refused);
     EXPECT_NE(refused.error.find("owned by another user"), std::string::npos) << refused.error;
     EXPECT_EQ(ReadFileBytes(victim / "exported.psf"), "kept");
-    FileResult unread;
-    EXPECT_EQ(ReadFileBytes(path, kMaxProfileFileBytes, &unread), std::nullopt) << "nor read through it";
-    EXPECT_NE(unread.error.find("owned by another user"), std::string::npos) << unread.error;
+    const Result<std::string> unread = ReadFileBytes(path, kMaxProfileFileBytes);
+    EXPECT_FALSE(unread) << "nor read through it";
+    EXPECT_NE(unread.status().error.find("owned by another user"), std::string::npos) << unread.status().error;
   }
 }
 
@@ -201,21 +201,27 @@ TEST_F(FileReader, AcceptsOnlyRegularFilesUpToTheLimit) {
   fs::create_symlink(folder_ / "ten", folder_ / "link");
   ASSERT_TRUE(MakeSocket(folder_ / "socket"));
   const bool device = MakeDeviceNode(folder_ / "zero");
+  constexpr FailureKind kNone = FailureKind::kNone, kUnreadable = FailureKind::kUnreadable;
   struct Case {
     const char* name;
     std::optional<std::string> bytes;
+    FailureKind kind;
   } cases[] = {
-      {"ten", "0123456789"}, {"link", "0123456789"}, {"eleven", std::nullopt}, {"fifo", std::nullopt},
-      {"folder", std::nullopt}, {"socket", std::nullopt}, {"zero", std::nullopt}, {"missing", std::nullopt},
+      {"ten", "0123456789", kNone},         {"link", "0123456789", kNone},
+      {"eleven", std::nullopt, kUnreadable}, {"fifo", std::nullopt, kUnreadable},
+      {"folder", std::nullopt, kUnreadable}, {"socket", std::nullopt, kUnreadable},
+      {"zero", std::nullopt, kUnreadable},   {"missing", std::nullopt, FailureKind::kNotFound},
   };
   for (const auto& c : cases) {
     if (std::string(c.name) == "zero" && !device) continue;
-    FileResult failure;
     // A FIFO without a writer would block an ordinary open for ever; this returns at once.
-    EXPECT_EQ(ReadFileBytes(folder_ / c.name, 10, &failure), c.bytes) << c.name;
-    EXPECT_EQ(failure.error.empty(), c.bytes.has_value()) << c.name << ": " << failure.error;
+    const Result<std::string> read = ReadFileBytes(folder_ / c.name, 10);
+    EXPECT_EQ(read.has_value() ? std::optional(*read) : std::nullopt, c.bytes) << c.name;
+    EXPECT_EQ(read.status().kind, c.kind) << c.name << ": " << read.status().error;
+    EXPECT_EQ(read.status().error.empty(), c.bytes.has_value()) << c.name << ": " << read.status().error;
   }
-  EXPECT_EQ(ReadFileBytes("/dev/zero", 10), std::nullopt);
+  EXPECT_FALSE(ReadFileBytes("/dev/zero", 10));
+  EXPECT_EQ(ReadFileBytes(folder_ / "no-folder" / "file", 10).status().kind, FailureKind::kNotFound);
 }
 
 TEST_F(FileReader, EachFormatRefusesAFileLargerThanItCanHold) {
@@ -224,10 +230,10 @@ TEST_F(FileReader, EachFormatRefusesAFileLargerThanItCanHold) {
   ASSERT_TRUE(WriteFileAtomically(big, ""));
   ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxProfileFileBytes) + 1), 0);
   ProfileRecord record;
-  const ProfileReadResult profile = LoadProfileFile(big, record);
-  EXPECT_FALSE(profile);
+  const Status profile = LoadProfileFile(big, record);
+  EXPECT_EQ(profile.kind, FailureKind::kUnreadable);
   EXPECT_EQ(profile.line, 0);
-  EXPECT_NE(profile.reason.find("larger than"), std::string::npos) << profile.reason;
+  EXPECT_NE(profile.error.find("larger than"), std::string::npos) << profile.error;
   ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(kMaxSettingsFileBytes) + 1), 0);
   EXPECT_FALSE(LoadAppSettings(big).has_value());
 }
@@ -326,11 +332,10 @@ TEST_F(DamagedFiles, AFailedSaveInAnImportPutsTheRecordBack) {
   fs::remove(Config("default3.psf"));
   fs::create_directory(Config("default3.psf"));
   const auto before = model.profiles[3];
-  const ImportResult result = ImportProfile(model, 3, folder_ / "exported.psf");
-  EXPECT_FALSE(result);
-  EXPECT_TRUE(result.read);
-  EXPECT_FALSE(result.imported);
-  EXPECT_EQ(result.save.file, Config("default3.psf"));
+  const Result<ImportedProfile> result = ImportProfile(model, 3, folder_ / "exported.psf");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.status().IsWriteFailure()) << "the file was read; the slot's file was not written";
+  EXPECT_EQ(result.status().file, Config("default3.psf"));
   EXPECT_EQ(model.profiles[3], before);
 }
 
@@ -339,7 +344,7 @@ TEST(ConfigLockTest, IsCountedWithinAProcessAndExclusiveBetweenProcesses) {
   fs::create_directories(folder);
   {
     ConfigLock outer(folder);
-    ASSERT_TRUE(outer) << outer.error();
+    ASSERT_TRUE(outer) << outer.status().error;
     ConfigLock inner(folder, std::chrono::milliseconds(0));
     EXPECT_TRUE(inner) << "the same process may take it again";
   }
@@ -359,11 +364,11 @@ TEST(ConfigLockTest, IsCountedWithinAProcessAndExclusiveBetweenProcesses) {
   {
     ConfigLock refused(folder, std::chrono::milliseconds(50));
     EXPECT_FALSE(refused);
-    EXPECT_NE(refused.error().find("locked"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.status().error.find("locked"), std::string::npos) << refused.status().error;
   }
   const auto start = std::chrono::steady_clock::now();
   ConfigLock waited(folder, std::chrono::seconds(10));
-  EXPECT_TRUE(waited) << waited.error();
+  EXPECT_TRUE(waited) << waited.status().error;
   EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   ::waitpid(child, nullptr, 0);
   ::close(ready[0]);
@@ -394,7 +399,7 @@ TEST(ConfigLockTest, ThreadsWaitForEachOtherAndAWaitBlocksNoOtherFolder) {
   ::usleep(100 * 1000);
   {
     const ConfigLock other(free, std::chrono::milliseconds(0));
-    EXPECT_TRUE(other) << other.error();
+    EXPECT_TRUE(other) << other.status().error;
     EXPECT_FALSE(waiterDone) << "the other folder's lock was taken while the waiter still waited";
   }
   testing::EndChild(holder);

@@ -50,7 +50,7 @@ class PrivateFiles : public testing::TempFolderTest {
     const StartupResult started = LoadAtStartup(folders, model, {}, language, NoEnvironment);
     for (const auto& failure : started.settings.saveFailures) ADD_FAILURE() << failure.Message();
     model.language = &testing::FixtureLanguage();
-    const FileResult saved = SaveSettingsAndProfiles(model);
+    const Status saved = SaveSettingsAndProfiles(model);
     EXPECT_TRUE(saved) << saved.Message();
     return folders;
   }
@@ -148,7 +148,7 @@ TEST_F(PrivateFiles, ALinkInPlaceOfAnOwnFolderOrFileIsRefusedAndOneAboveIsFollow
         break;
     }
     SettingsModel model = MakeSettingsModel(data, testing::FixtureLanguage());
-    const FileResult written = SaveAppSettings(model);
+    const Status written = SaveAppSettings(model);
     EXPECT_EQ(static_cast<bool>(written), c.saved) << written.error;
     if (!c.saved) {
       EXPECT_NE(written.error.find("symbolic link"), std::string::npos) << written.error;
@@ -188,9 +188,9 @@ TEST_F(LockOfOthers, ALockKeptElsewhereIsRefusedNamingWhoKeepsIt) {
     const ConfigLock lock(config, std::chrono::milliseconds(100));
     EndChild(child);
     EXPECT_FALSE(lock);
-    EXPECT_EQ(lock.refusal(), FileRefusal::kLockBusy);
-    EXPECT_NE(lock.error().find("another pelrin program"), std::string::npos) << lock.error();
-    EXPECT_EQ(lock.failure().refusal, FileRefusal::kLockBusy);
+    EXPECT_EQ(lock.status().kind, FailureKind::kBusy);
+    EXPECT_NE(lock.status().error.find("another pelrin program"), std::string::npos) << lock.status().error;
+    EXPECT_EQ(lock.status().file, config);
   }
   std::string why;
   const std::optional<TestUser> other = TestUser::Make(why);
@@ -203,8 +203,8 @@ TEST_F(LockOfOthers, ALockKeptElsewhereIsRefusedNamingWhoKeepsIt) {
   EXPECT_EQ(ModeOf(config / kConfigLockFileName), 0600);
   EndChild(child);
   EXPECT_FALSE(lock);
-  EXPECT_EQ(lock.refusal(), FileRefusal::kLockOtherUser);
-  EXPECT_NE(lock.error().find(other->name()), std::string::npos) << lock.error();
+  EXPECT_EQ(lock.status().kind, FailureKind::kOtherUser);
+  EXPECT_NE(lock.status().error.find(other->name()), std::string::npos) << lock.status().error;
   EXPECT_TRUE(ConfigLock(config, std::chrono::milliseconds(100))) << "free again once the other user lets go";
 }
 
@@ -221,7 +221,7 @@ TEST_F(LockOfOthers, ALockFileOfAnotherUserIsNotUsed) {
   if (child == 0) {
     other->Become();
     const ConfigLock lock(config, std::chrono::milliseconds(0));
-    ::_exit(!lock && lock.refusal() == FileRefusal::kLockOtherUser ? 0 : 1);
+    ::_exit(!lock && lock.status().kind == FailureKind::kOtherUser ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

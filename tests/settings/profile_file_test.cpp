@@ -151,11 +151,11 @@ TEST(ProfileFile, CutValuesReadAsZeroWithoutReadingPastTheLine) {
       auto cut = lines;
       cut[n - 1] = cut[n - 1].substr(0, cut[n - 1].find(u'=') + 1 + keep);
       ProfileRecord record;
-      const ProfileReadResult result = ParseProfileLines(cut, record);
+      const Status result = ParseProfileLines(cut, record);
       // Only the macro numbers and the action list have a required length.
       const std::size_t kind = n >= 58 ? (n - 58) % 6 : 0;
       const bool mustFail = kind == 5 || ((kind == 2 || kind == 4) && keep == 0);
-      EXPECT_EQ(result.ok, !mustFail) << "line " << n << " keeping " << keep;
+      EXPECT_EQ(result.ok(), !mustFail) << "line " << n << " keeping " << keep;
     }
   }
   auto cut = lines;
@@ -220,10 +220,10 @@ TEST(ProfileFile, DamagedFilesAreRefusedAtTheirFirstBadLine) {
   }
   for (const auto& c : cases) {
     ProfileRecord record;
-    const ProfileReadResult result = ParseProfileFile(c.bytes, record);
-    EXPECT_FALSE(result) << c.what;
-    EXPECT_EQ(result.line, c.badLine) << c.what << ": " << result.reason;
-    EXPECT_FALSE(result.reason.empty()) << c.what;
+    const Status result = ParseProfileFile(c.bytes, record);
+    EXPECT_EQ(result.kind, FailureKind::kDamaged) << c.what;
+    EXPECT_EQ(result.line, c.badLine) << c.what << ": " << result.error;
+    EXPECT_FALSE(result.error.empty()) << c.what;
   }
 }
 
@@ -245,8 +245,8 @@ TEST_F(ProfileFileSave, WritesTheFileOrNothing) {
   EXPECT_TRUE(LimitProfileRecord(limited));
   EXPECT_EQ(read, limited);
   EXPECT_FALSE(SaveProfileFile(record, folder_ / "missing" / "p.psf"));
-  const ProfileReadResult missing = LoadProfileFile(folder_ / "none.psf", read);
-  EXPECT_FALSE(missing);
+  const Status missing = LoadProfileFile(folder_ / "none.psf", read);
+  EXPECT_EQ(missing.kind, FailureKind::kNotFound);
   EXPECT_EQ(missing.line, 0);
 }
 

@@ -81,8 +81,8 @@ TEST(ProfileFileRoundTrip, RandomRecordsSurviveWriteThenReadAndFilesReadThenWrit
     const ProfileRecord record = random.Record();
     const std::string bytes = EncodeProfileFile(record);
     ProfileRecord read;
-    const ProfileReadResult result = ParseProfileFile(bytes, read);
-    ASSERT_TRUE(result) << "record " << i << ", line " << result.line << ": " << result.reason;
+    const Status result = ParseProfileFile(bytes, read);
+    ASSERT_TRUE(result) << "record " << i << ", line " << result.line << ": " << result.error;
     ASSERT_EQ(read, record) << "record " << i;
     ASSERT_EQ(EncodeProfileFile(read), bytes) << "record " << i;
   }

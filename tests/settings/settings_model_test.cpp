@@ -183,7 +183,8 @@ class ProfileImport : public SettingsStartup {
 
 TEST_F(ProfileImport, ReadingAForeignFileAtStartupRewritesTheSlotsOwnFile) {
   ASSERT_TRUE(WriteFileAtomically(folder_ / "foreign.psf", "junk"));
-  EXPECT_FALSE(ReadProfileFile(model_, 4, folder_ / "foreign.psf"));
+  const Status read = ReadProfileFile(model_, 4, folder_ / "foreign.psf");
+  EXPECT_EQ(read.kind, FailureKind::kDamaged) << "the slot's own file was rewritten";
   EXPECT_EQ(model_.profiles[4], DefaultProfileRecord(4, kDefaultSensorCode, FixtureLanguage()));
   EXPECT_EQ(ReadFileBytes(SlotFile(4)), EncodeProfileFile(model_.profiles[4]));
   EXPECT_EQ(ReadFileBytes(folder_ / "foreign.psf"), "junk");
@@ -197,20 +198,22 @@ TEST_F(ProfileImport, ABadFileChangesNoRecordAndNoFile) {
   const auto configBefore = ReadFileBytes(Config("config.ini"));
   const auto slotBefore = ReadFileBytes(SlotFile(1));
 
-  const ImportResult result = ImportProfile(model_, 1, folder_ / "bad.psf");
-  EXPECT_FALSE(result);
-  EXPECT_EQ(result.read.line, 63);
+  const Result<ImportedProfile> result = ImportProfile(model_, 1, folder_ / "bad.psf");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.status().kind, FailureKind::kDamaged);
+  EXPECT_EQ(result.status().line, 63);
   EXPECT_EQ(model_.profiles, before);
   EXPECT_EQ(ReadFileBytes(Config("config.ini")), configBefore);
   EXPECT_EQ(ReadFileBytes(SlotFile(1)), slotBefore);
-  EXPECT_FALSE(ImportProfile(model_, 1, folder_ / "missing.psf"));
-  EXPECT_FALSE(ImportProfile(model_, 5, folder_ / "bad.psf"));
+  EXPECT_EQ(ImportProfile(model_, 1, folder_ / "missing.psf").status().kind, FailureKind::kNotFound);
+  EXPECT_EQ(ImportProfile(model_, 5, folder_ / "bad.psf").status().kind, FailureKind::kRefused);
 }
 
 TEST_F(ProfileImport, AValidFileReplacesTheSlotAndIsSaved) {
   ASSERT_TRUE(ExportProfile(model_, 0, folder_ / "exported.psf"));
-  const ImportResult result = ImportProfile(model_, 4, folder_ / "exported.psf");
-  ASSERT_TRUE(result) << result.read.reason << result.save.error;
+  const Result<ImportedProfile> result = ImportProfile(model_, 4, folder_ / "exported.psf");
+  ASSERT_TRUE(result) << result.status().error;
+  EXPECT_TRUE(result->otherSaves) << result->otherSaves.error;
   EXPECT_EQ(model_.profiles[4].Value(kProfileName), u"Stored 0");
   EXPECT_EQ(ReadFileBytes(SlotFile(4)), ReadFileBytes(folder_ / "exported.psf"));
   EXPECT_EQ(LoadAppSettings(Config("config.ini"))->CurrentProfile(), 2);
