@@ -588,7 +588,7 @@ void CPelrinDlg::StartSave() {
         SaveOutcome outcome;
         const ConfigLock lock(settings->configFolder);
         if (!lock) {
-          outcome.settings = Status::Failure(FailureKind::kNotWritten, settings->configFolder, lock.status().error);
+          outcome.settings = lock.status();  // busy or another user's: the box words each
           if (library) outcome.library = outcome.settings;
           return outcome;
         }

@@ -153,6 +153,23 @@ TEST_F(OffLoopTest, ASaveWaitsForALockHeldElsewhereOnTheWorkerAndLandsOnceItIsRe
   EXPECT_EQ(ReadBack().PollingRateName, u"500HZ");
 }
 
+// A save that waited its whole time for a lock another pelrin program keeps says so, rather than
+// giving a bare reason the user cannot act on; it goes through once the lock is free.
+TEST_F(OffLoopTest, ASaveRefusedByALockAnotherProgramKeepsSaysSo) {
+  Click(kFirstPollingRadio + 2);  // 500 Hz
+  ASSERT_TRUE(WaitFor([&] { return window_->SavePending(); }));
+  LockHeldElsewhere other(ConfigFolder());
+  ASSERT_TRUE(other.held());
+  window_->OnSave();
+  ASSERT_TRUE(WaitFor([&] { return OpenWindow<CAttentionDlg>() != nullptr; }, 30000));
+  EXPECT_TRUE(OpenWindow<CAttentionDlg>()->message.startsWith(
+      QStringLiteral("Another pelrin program keeps the settings locked, so nothing could be saved.")))
+      << OpenWindow<CAttentionDlg>()->message.toStdString();
+  other.Release();
+  ASSERT_TRUE(WaitFor([&] { return !window_->SavePending(); }, 30000));
+  EXPECT_EQ(ReadBack().PollingRateName, u"500HZ");
+}
+
 TEST_F(OffLoopTest, AForwardedProfileSelectWritesOnlyUnderTheLock) {
   ASSERT_NE(Model().CurrentProfileSlot(), 1);
   for (int position = 0; position < kProfileCount; ++position) Model().appSettings.SetProfileShowList(position, position);
