@@ -504,9 +504,10 @@ void AgreementHarness::CompareWithSnapshot(const ModelSnapshot& before, const ch
     ProfileRecord now = model.profiles[slot];
     NumberButtonMacros(was, Session().library(), Session().language(), false);
     NumberButtonMacros(now, Session().library(), Session().language(), false);
-    // Nor are a copy's loop settings, which the file does not keep (the button's value carries the loop
-    // the mouse plays, and is compared).
+    // Nor are a copy's library index and loop settings, which the file does not keep (the button's value
+    // carries the loop the mouse plays, and is compared).
     for (std::size_t b = 0; b < kButtonCount; ++b) {
+      now.keyAssignments[b].macro.index = was.keyAssignments[b].macro.index;
       now.keyAssignments[b].macro.loopType = was.keyAssignments[b].macro.loopType;
       now.keyAssignments[b].macro.loopCount = was.keyAssignments[b].macro.loopCount;
     }
